@@ -1,0 +1,45 @@
+#include "report/digit_count.h"
+
+#include <quadmath.h>
+
+#include <cmath>
+
+namespace realbits::report {
+
+float log10Rounded(float x) {
+    // The binary64 logarithm (error below one unit of binary64) rounds to the correct binary32
+    // value unless it lies that close to a point halfway between two binary32 values; then the
+    // binary128 logarithm decides.
+    double wide = std::log10(static_cast<double>(x));
+    float rounded = static_cast<float>(wide);
+    float neighbour = wide > static_cast<double>(rounded) ? std::nextafter(rounded, INFINITY)
+                                                          : std::nextafter(rounded, -INFINITY);
+    double halfway = (static_cast<double>(rounded) + static_cast<double>(neighbour)) / 2;
+    if (std::fabs(wide - halfway) > 4 * std::fabs(std::nextafter(wide, 0.0) - wide)) {
+        return rounded;
+    }
+    return static_cast<float>(log10q(static_cast<__float128>(x)));
+}
+
+namespace {
+
+std::int32_t digitCount(std::int64_t n) {
+    if (n == 0) return 1;
+    std::uint64_t magnitude =
+        n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    float value = static_cast<float>(magnitude);  // round to nearest, ties to even
+    float count = log10Rounded(value) + 1.0f;
+    auto result = static_cast<std::int32_t>(count);  // cut toward zero
+    return n < 0 ? result + 1 : result;
+}
+
+}  // namespace
+
+std::int32_t digitCount4(std::int32_t n) {
+    return digitCount(n);
+}
+std::int32_t digitCount8(std::int64_t n) {
+    return digitCount(n);
+}
+
+}  // namespace realbits::report

@@ -1,0 +1,356 @@
+#include "textio/field_editor.h"
+
+#include <quadmath.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+
+#include "textio/decimal.h"
+#include "textio/failure.h"
+
+namespace realbits::textio {
+namespace {
+
+using uint128 = unsigned __int128;
+
+void asterisks(int w, std::string& out) {
+    out.append(static_cast<std::size_t>(w), '*');
+}
+
+// Right-aligns `text` in w columns, or w asterisks when it does not fit.
+void rightAligned(std::string_view text, int w, std::string& out) {
+    if (static_cast<int>(text.size()) > w) return asterisks(w, out);
+    out.append(static_cast<std::size_t>(w) - text.size(), ' ');
+    out.append(text);
+}
+
+// ----- I -----
+
+void editInteger(const Descriptor& desc, std::int64_t value, std::string& out) {
+    char buffer[48];
+    char* p = buffer;
+    std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    if (value < 0) *p++ = '-';
+    char digits[24];
+    char* digitsEnd = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+    int count = static_cast<int>(digitsEnd - digits);
+    int m = desc.m < 0 ? 0 : desc.m;
+    if (m > 40) return asterisks(desc.w, out);
+    for (int i = count; i < m; ++i)
+        *p++ = '0';
+    if (!(magnitude == 0 && m == 0)) p = std::copy(digits, digitsEnd, p);
+    std::string_view text(buffer, static_cast<std::size_t>(p - buffer));
+    if (desc.w == 0) {
+        out.append(text);
+    } else {
+        rightAligned(text, desc.w, out);
+    }
+}
+
+// ----- B -----
+
+uint128 storedBits(const Item& item) {
+    switch (item.type) {
+        case Item::Type::Int4:
+            return std::bit_cast<std::uint32_t>(item.int4);
+        case Item::Type::Int8:
+            return std::bit_cast<std::uint64_t>(item.int8);
+        case Item::Type::Real4:
+            return std::bit_cast<std::uint32_t>(item.real4);
+        case Item::Type::Real8:
+            return std::bit_cast<std::uint64_t>(item.real8);
+        case Item::Type::Real16:
+            return std::bit_cast<uint128>(item.realq);
+        case Item::Type::Text:
+            break;
+    }
+    return 0;
+}
+
+void editBinary(const Descriptor& desc, uint128 bits, std::string& out) {
+    int significant = 0;
+    for (uint128 rest = bits; rest != 0; rest >>= 1)
+        ++significant;
+    int count = significant > desc.m ? significant : desc.m;
+    int w = desc.w == 0 ? count : desc.w;
+    if (count > w) return asterisks(w, out);
+    out.append(static_cast<std::size_t>(w - count), ' ');
+    for (int i = count - 1; i >= 0; --i) {
+        out += i < 128 && ((bits >> i) & 1) != 0 ? '1' : '0';
+    }
+}
+
+// ----- real values -----
+
+template <class T>
+bool isNan(T x) {
+    if constexpr (std::is_same_v<T, real16>) {
+        return isnanq(x) != 0;
+    } else {
+        return std::isnan(x);
+    }
+}
+
+template <class T>
+bool isInf(T x) {
+    if constexpr (std::is_same_v<T, real16>) {
+        return isinfq(x) != 0;
+    } else {
+        return std::isinf(x);
+    }
+}
+
+template <class T>
+bool isNegative(T x) {
+    if constexpr (std::is_same_v<T, real16>) {
+        return signbitq(x) != 0;
+    } else {
+        return std::signbit(x);
+    }
+}
+
+// Infinity or NaN in an E, D or G field: a sign column (blank, or "-" for a negative infinity),
+// then the text, then blanks.
+void specialInExponentField(bool nan, bool negative, int w, std::string& out) {
+    std::string_view text = nan ? "NaN" : w >= 9 ? "Infinity" : "Inf";
+    if (static_cast<int>(text.size()) + 1 > w) return asterisks(w, out);
+    out += !nan && negative ? '-' : ' ';
+    out.append(text);
+    out.append(static_cast<std::size_t>(w) - text.size() - 1, ' ');
+}
+
+// Infinity or NaN in an F field: right-aligned, "Inf" when fewer than 8 columns are left
+// besides the sign.
+void specialInFixedField(bool nan, bool negative, int w, std::string& out) {
+    if (nan) return rightAligned("NaN", w, out);
+    int sign = negative ? 1 : 0;
+    std::string text = negative ? "-" : "";
+    text += w - sign >= 8 ? "Infinity" : "Inf";
+    rightAligned(text, w, out);
+}
+
+// The exponent part of an E or D field: with the letter for up to two digits, without it for
+// three and four; with e given, the letter and exactly e digits. Empty when it cannot be shown.
+void appendExponent(char letter, int exponent, int e, std::string& text) {
+    int magnitude = exponent < 0 ? -exponent : exponent;
+    int digits;
+    if (e > 0) {
+        digits = e;
+        long limit = 1;
+        for (int i = 0; i < e && i < 9; ++i)
+            limit *= 10;
+        if (magnitude >= limit) {
+            text.clear();
+            return;
+        }
+        text += letter;
+    } else if (magnitude <= 99) {
+        digits = 2;
+        text += letter;
+    } else if (magnitude <= 999) {
+        digits = 3;
+    } else if (magnitude <= 9999) {
+        digits = 4;
+    } else {
+        text.clear();
+        return;
+    }
+    text += exponent < 0 ? '-' : '+';
+    char buffer[12];
+    char* end = std::to_chars(buffer, buffer + sizeof buffer, magnitude).ptr;
+    text.append(static_cast<std::size_t>(digits) - static_cast<std::size_t>(end - buffer), '0');
+    text.append(buffer, end);
+}
+
+// Exponent form Ew.d (or Dw.d, or Ew.dEe) with scale factor k.
+template <class T>
+void editExponentForm(char letter, int w, int d, int e, int k, T x, std::string& out) {
+    if (isNan(x) || isInf(x)) return specialInExponentField(isNan(x), isNegative(x), w, out);
+    // Significant digits: k digits before the point and d - k + 1 after it for k > 0; for
+    // k <= 0, -k zeros after the point, then d + k digits.
+    int n = k > 0 ? d + 1 : d + k;
+    if (n <= 0 || k > d + 1) return asterisks(w, out);
+    char digits[64];
+    std::string longDigits;
+    char* p = digits;
+    if (n > static_cast<int>(sizeof digits)) {
+        longDigits.resize(static_cast<std::size_t>(n));
+        p = longDigits.data();
+    }
+    int exponent = 0;
+    if (x == 0) {
+        std::fill(p, p + n, '0');
+    } else {
+        exponent = decimal::significantDigits(x, n, p) - k;
+    }
+
+    std::string text;
+    text.reserve(static_cast<std::size_t>(w) + 8);
+    bool negative = isNegative(x);
+    if (negative) text += '-';
+    std::size_t leadingZeroAt = text.size();
+    if (k > 0) {
+        text.append(p, static_cast<std::size_t>(k));
+        text += '.';
+        text.append(p + k, static_cast<std::size_t>(n - k));
+    } else {
+        text += '.';
+        text.append(static_cast<std::size_t>(-k), '0');
+        text.append(p, static_cast<std::size_t>(n));
+    }
+    appendExponent(letter, exponent, e, text);
+    if (text.empty()) return asterisks(w, out);  // the exponent cannot be shown
+    if (k <= 0 && static_cast<int>(text.size()) < w) text.insert(leadingZeroAt, 1, '0');
+    rightAligned(text, w, out);
+}
+
+// The mantissa of a fixed-point field from its integer digits and places: "0" before the point
+// only when it fits in `width` with the sign.
+void fixedText(bool negative, std::string_view digits, int integerDigits, int width,
+               std::string& text) {
+    if (negative) text += '-';
+    std::size_t places = digits.size() - static_cast<std::size_t>(integerDigits);
+    if (integerDigits == 0 && static_cast<int>(text.size() + places) + 2 <= width) text += '0';
+    text.append(digits.substr(0, static_cast<std::size_t>(integerDigits)));
+    text += '.';
+    text.append(digits.substr(static_cast<std::size_t>(integerDigits)));
+}
+
+template <class T>
+void editFixedForm(int w, int d, T x, std::string& out) {
+    if (isNan(x) || isInf(x)) return specialInFixedField(isNan(x), isNegative(x), w, out);
+    std::string digits;
+    int integerDigits = decimal::fixedDigits(x, d, digits);
+    std::string text;
+    fixedText(isNegative(x), digits, integerDigits, w, text);
+    rightAligned(text, w, out);
+}
+
+// The general form of list-directed records, Gw.dEe: fixed point when the value rounded to d
+// digits lies in [0.1, 10^d), followed by e + 2 blanks; the exponent form with scale factor 1
+// otherwise, and for zero.
+template <class T>
+void editGeneralForm(int w, int d, int e, T x, std::string& out) {
+    if (isNan(x) || isInf(x)) return specialInExponentField(isNan(x), isNegative(x), w, out);
+    if (x != 0 && d > 0) {
+        char digits[64];
+        std::string longDigits;
+        char* p = digits;
+        if (d > static_cast<int>(sizeof digits)) {
+            longDigits.resize(static_cast<std::size_t>(d));
+            p = longDigits.data();
+        }
+        int q = decimal::significantDigits(x, d, p);
+        if (q >= 0 && q <= d) {
+            int width = w - (e + 2);
+            std::string text;
+            fixedText(isNegative(x), std::string_view(p, static_cast<std::size_t>(d)), q, width,
+                      text);
+            if (static_cast<int>(text.size()) > width) return asterisks(w, out);
+            rightAligned(text, width, out);
+            out.append(static_cast<std::size_t>(e + 2), ' ');
+            return;
+        }
+    }
+    editExponentForm('E', w, d, e, 1, x, out);
+}
+
+template <class T>
+void editReal(const Descriptor& desc, int scale, T x, std::string& out) {
+    switch (desc.letter) {
+        case 'E':
+        case 'D':
+            return editExponentForm(desc.letter, desc.w, desc.d, desc.e, scale, x, out);
+        case 'F':
+            return editFixedForm(desc.w, desc.d, x, out);
+        default:
+            return editGeneralForm(desc.w, desc.d, desc.e > 0 ? desc.e : 2, x, out);
+    }
+}
+
+template <class Int>
+int readBinary(std::string_view text, Int& target, std::size_t fieldLimit) {
+    using Unsigned = std::make_unsigned_t<Int>;
+    if (text.size() > fieldLimit) text = text.substr(0, fieldLimit);
+    if (std::size_t comma = text.find(','); comma != std::string_view::npos) {
+        text = text.substr(0, comma);
+    }
+    Unsigned value = 0;
+    int digits = 0;
+    for (char c : text) {
+        if (c == ' ') continue;  // blanks in the field are not digits
+        if (c != '0' && c != '1') return failure::kConversionError;
+        if (digits > 0 || c == '1') ++digits;
+        if (digits > static_cast<int>(sizeof(Int) * 8)) return failure::kConversionError;
+        value = static_cast<Unsigned>((value << 1) | static_cast<Unsigned>(c - '0'));
+    }
+    target = static_cast<Int>(value);
+    return 0;
+}
+
+}  // namespace
+
+int editField(const Descriptor& desc, int scale, const Item& item, std::string& out) {
+    switch (desc.letter) {
+        case 'I':
+            if (!item.isInteger()) return failure::kTypeMismatch;
+            editInteger(desc, item.type == Item::Type::Int4 ? item.int4 : item.int8, out);
+            return 0;
+        case 'B':
+            if (item.isText()) return failure::kTypeMismatch;
+            editBinary(desc, storedBits(item), out);
+            return 0;
+        case 'E':
+        case 'D':
+        case 'F':
+        case 'G':
+            switch (item.type) {
+                case Item::Type::Real4:
+                    editReal(desc, scale, item.real4, out);
+                    return 0;
+                case Item::Type::Real8:
+                    editReal(desc, scale, item.real8, out);
+                    return 0;
+                case Item::Type::Real16:
+                    editReal(desc, scale, item.realq, out);
+                    return 0;
+                default:
+                    return failure::kTypeMismatch;
+            }
+        default:
+            return failure::kTypeMismatch;
+    }
+}
+
+std::string editField(const Descriptor& descriptor, int scale, const Item& item) {
+    std::string out;
+    if (editField(descriptor, scale, item, out) != 0) out.clear();
+    return out;
+}
+
+Descriptor listDirectedDescriptor(Item::Type type) {
+    switch (type) {
+        case Item::Type::Int4:
+            return {'I', 12};
+        case Item::Type::Int8:
+            return {'I', 22};
+        case Item::Type::Real4:
+            return {'G', 15, 7, 1, 2};
+        case Item::Type::Real8:
+            return {'G', 24, 15, 1, 3};
+        default:
+            return {'G', 43, 33, 1, 4};
+    }
+}
+
+int readBinaryField(std::string_view text, std::int32_t& target) {
+    return readBinary(text, target, 33);
+}
+
+int readBinaryField(std::string_view text, std::int64_t& target) {
+    return readBinary(text, target, 65);
+}
+
+}  // namespace realbits::textio

@@ -1,0 +1,48 @@
+// The layout notation: a text such as "(a, 1pE11.3, 4x,1pE11.3,a, t49,a,I4/)", parsed once into
+// a sequence of items that the record writer walks.
+//
+// Items: A, Aw, Iw[.m], Bw[.m], B, Ew.d[Ee], Dw.d, Fw.d, Gw.d[Ee]; kP (scale factor); Tn; nX;
+// [n]/ (record end); \ (the last record goes without line end); n( ... ) (group). Blanks are
+// ignored, letters may be of either case, and a width or minimum digit count written as <name>
+// is computed when the statement runs (the writer takes it from the statement's widths).
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace realbits::textio {
+
+struct LayoutItem {
+    enum class Kind { Data, Scale, Tab, Skip, RecordEnd, NoAdvance, GroupOpen, GroupClose };
+
+    Kind kind;
+    char letter = 0;  // Data: 'A', 'I', 'B', 'E', 'D', 'F' or 'G'
+    int w = -1;       // Data: width; -1 when not given
+    int d = 0;        // Data: digits after the point
+    int m = -1;       // Data: minimum digits; -1 when not given
+    int e = 0;        // Data: exponent digits; 0 when not given
+    bool wComputed = false;
+    bool mComputed = false;
+    int count = 1;   // Scale: k; Tab: column; Skip: columns; RecordEnd and GroupOpen: repeat count
+    int match = -1;  // GroupOpen: index of its GroupClose, and the other way round
+};
+
+class Layout {
+  public:
+    // Parses a layout text; a text that is not a layout is a fault of the program (it throws
+    // std::invalid_argument, naming the text).
+    explicit Layout(std::string_view text);
+
+    const std::vector<LayoutItem>& items() const { return items_; }
+    // Where the walk resumes when the final ")" is reached with items left: the last group of
+    // the outer level, or the start.
+    int revertIndex() const { return revertIndex_; }
+    bool hasDataItems() const { return hasData_; }
+
+  private:
+    std::vector<LayoutItem> items_;
+    int revertIndex_ = 0;
+    bool hasData_ = false;
+};
+
+}  // namespace realbits::textio

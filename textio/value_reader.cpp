@@ -1,0 +1,476 @@
+#include "textio/value_reader.h"
+
+#include <quadmath.h>
+
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "textio/failure.h"
+
+namespace realbits::textio {
+namespace {
+
+// ----- finding the value -----
+
+// The records a free-form read draws from: the console, or a text that is one record.
+class Source {
+  public:
+    explicit Source(ConsoleInput* console, std::string_view text = {})
+        : console_(console), text_(text) {}
+
+    // The next record: 0, or the read's status (-1 at the end; a text has only one record).
+    int next() {
+        if (console_ == nullptr) {
+            if (usedText_) return -1;
+            usedText_ = true;
+            record = text_;
+            return 0;
+        }
+        int status = console_->nextRecord();
+        record = console_->record();
+        return status;
+    }
+    bool isConsole() const { return console_ != nullptr; }
+
+    std::string_view record;
+
+  private:
+    ConsoleInput* console_;
+    std::string_view text_;
+    bool usedText_ = false;
+};
+
+struct FreeValue {
+    enum class Kind { Null, Quoted, Unquoted };
+    Kind kind = Kind::Null;
+    std::string text;
+};
+
+bool isBlankOrTab(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 'a' - 'A') : c;
+}
+bool isSign(char c) {
+    return c == '+' || c == '-';
+}
+
+// Finds one free-form value. For a numeric target a value also ends at ")", unless it starts
+// with I or N (Inf, NaN(...)).
+int scanFreeValue(Source& source, bool numericTarget, FreeValue& value) {
+    int status = source.next();
+    if (status != 0) return status;
+    std::size_t pos = 0;
+    // Blanks, tabs, line ends and empty records before the value; on the console also carriage
+    // returns.
+    for (;;) {
+        std::string_view r = source.record;
+        while (pos < r.size() &&
+               (isBlankOrTab(r[pos]) || r[pos] == '\n' || (r[pos] == '\r' && source.isConsole()))) {
+            ++pos;
+        }
+        if (pos < r.size()) break;
+        status = source.next();
+        if (status != 0) return status;
+        pos = 0;
+    }
+    std::string_view r = source.record;
+    for (;;) {
+        char c = r[pos];
+        if (c == ',' || c == '/') {
+            value.kind = FreeValue::Kind::Null;
+            return 0;
+        }
+        if (c == '\'' || c == '"') {
+            value.kind = FreeValue::Kind::Quoted;
+            ++pos;
+            for (;;) {
+                if (pos == source.record.size()) {
+                    // The value goes on at the start of the next record.
+                    status = source.next();
+                    if (status != 0) return status;
+                    pos = 0;
+                    continue;
+                }
+                char v = source.record[pos];
+                if (v == c) {
+                    if (pos + 1 < source.record.size() && source.record[pos + 1] == c) {
+                        ++pos;
+                    } else {
+                        return 0;
+                    }
+                }
+                if (value.text.size() == kMaxFreeValueLength) return failure::kSyntaxError;
+                value.text += v;
+                ++pos;
+            }
+        }
+        if (isDigit(c)) {
+            // A repeat count: digits directly followed by an asterisk. The count is dropped.
+            std::size_t j = pos;
+            while (j < r.size() && isDigit(r[j]))
+                ++j;
+            if (j < r.size() && r[j] == '*') {
+                pos = j + 1;
+                if (pos == r.size() || isBlankOrTab(r[pos]) || r[pos] == ',' || r[pos] == '/') {
+                    value.kind = FreeValue::Kind::Null;
+                    return 0;
+                }
+                continue;
+            }
+        }
+        break;
+    }
+    value.kind = FreeValue::Kind::Unquoted;
+    std::size_t start = pos;
+    bool special = false;
+    if (numericTarget) {
+        std::size_t first = isSign(r[pos]) && pos + 1 < r.size() ? pos + 1 : pos;
+        char f = lower(r[first]);
+        special = f == 'i' || f == 'n';
+    }
+    while (pos < r.size()) {
+        char c = r[pos];
+        if (isBlankOrTab(c) || c == ',' || c == '/') break;
+        if (numericTarget ? (c == ')' && !special) : c == '\0') break;
+        ++pos;
+    }
+    if (pos - start > kMaxFreeValueLength) return failure::kSyntaxError;
+    value.text.assign(r.substr(start, pos - start));
+    return 0;
+}
+
+// ----- numeric values -----
+
+// A word that starts with T or F, or with a point and T or F: a truth value. Returns -1 when the
+// value is not one, otherwise 1 for true and 0 for false.
+int truthValue(std::string_view v) {
+    std::size_t i = !v.empty() && v[0] == '.' ? 1 : 0;
+    if (i >= v.size()) return -1;
+    char c = lower(v[i]);
+    return c == 't' ? 1 : c == 'f' ? 0 : -1;
+}
+
+bool isExponentLetter(char c) {
+    c = lower(c);
+    return c == 'e' || c == 'd' || c == 'q';
+}
+
+// The character-by-character check of a numeric value; 0 or failure 59. `integerForm` tells
+// whether the value has neither a point nor an exponent letter.
+int checkNumberSyntax(std::string_view v, bool& integerForm) {
+    bool point = false;
+    bool exponentLetter = false;
+    bool signSeen = false;
+    bool digitSinceSign = false;  // a digit since the start or since the last sign
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        char c = v[i];
+        if (isDigit(c)) {
+            digitSinceSign = true;
+        } else if (isSign(c)) {
+            if (signSeen && !digitSinceSign) return failure::kSyntaxError;
+            signSeen = true;
+            digitSinceSign = false;
+        } else if (c == '.') {
+            if (point) return failure::kSyntaxError;
+            point = true;
+        } else if (isExponentLetter(c)) {
+            if (exponentLetter || !digitSinceSign) return failure::kSyntaxError;
+            exponentLetter = true;
+        } else if ((lower(c) == 'i' || lower(c) == 'n') && (i == 0 || (i == 1 && isSign(v[0])))) {
+            // Inf, Infinity, NaN(...): the conversion judges the rest.
+            integerForm = true;
+            return 0;
+        } else {
+            return failure::kSyntaxError;
+        }
+    }
+    if (!digitSinceSign) return failure::kSyntaxError;
+    integerForm = !point && !exponentLetter;
+    return 0;
+}
+
+// A decimal number taken apart: sign, the digits of the mantissa with the point where it stood,
+// and the exponent.
+struct DecimalNumber {
+    bool negative = false;
+    bool explicitPlus = false;
+    std::string_view mantissa;  // digits, at most one point
+    long exponent = 0;
+    bool exponentTooLong = false;  // more than six significant exponent digits
+    bool exponentNegative = false;
+};
+
+enum class Parsed { Number, Infinity, NaN, Invalid };
+
+Parsed parseDecimal(std::string_view v, DecimalNumber& number) {
+    std::size_t i = 0;
+    if (i < v.size() && isSign(v[i])) {
+        number.negative = v[i] == '-';
+        number.explicitPlus = v[i] == '+';
+        ++i;
+    }
+    std::string_view rest = v.substr(i);
+    if (!rest.empty() && (lower(rest[0]) == 'i' || lower(rest[0]) == 'n')) {
+        auto equalsIgnoringCase = [](std::string_view a, std::string_view b) {
+            if (a.size() != b.size()) return false;
+            for (std::size_t k = 0; k < a.size(); ++k) {
+                if (lower(a[k]) != b[k]) return false;
+            }
+            return true;
+        };
+        if (equalsIgnoringCase(rest, "inf") || equalsIgnoringCase(rest, "infinity")) {
+            return Parsed::Infinity;
+        }
+        if (rest.size() < 3 || !equalsIgnoringCase(rest.substr(0, 3), "nan")) {
+            return Parsed::Invalid;
+        }
+        std::string_view group = rest.substr(3);
+        if (group.empty()) return Parsed::NaN;
+        if (group.size() < 2 || group.front() != '(' || group.back() != ')') {
+            return Parsed::Invalid;
+        }
+        for (char c : group.substr(1, group.size() - 2)) {
+            bool ok = isDigit(c) || (lower(c) >= 'a' && lower(c) <= 'z') || c == '_';
+            if (!ok) return Parsed::Invalid;
+        }
+        return Parsed::NaN;
+    }
+    std::size_t mantissaStart = i;
+    bool digits = false;
+    bool point = false;
+    while (i < v.size() && (isDigit(v[i]) || (v[i] == '.' && !point))) {
+        if (v[i] == '.') {
+            point = true;
+        } else {
+            digits = true;
+        }
+        ++i;
+    }
+    if (!digits) return Parsed::Invalid;
+    number.mantissa = v.substr(mantissaStart, i - mantissaStart);
+    if (i < v.size()) {
+        bool letter = isExponentLetter(v[i]);
+        if (letter) ++i;
+        if (i < v.size() && isSign(v[i])) {
+            number.exponentNegative = v[i] == '-';
+            ++i;
+        } else if (!letter) {
+            return Parsed::Invalid;
+        }
+        std::size_t exponentStart = i;
+        while (i < v.size() && v[i] == '0')
+            ++i;
+        std::size_t significantStart = i;
+        while (i < v.size() && isDigit(v[i]))
+            ++i;
+        if (i == exponentStart && (!letter || i < v.size() || isSign(v[i - 1]))) {
+            return Parsed::Invalid;  // a sign without digits
+        }
+        if (i - significantStart > 6) {
+            number.exponentTooLong = true;
+        } else {
+            for (std::size_t k = significantStart; k < i; ++k) {
+                number.exponent = number.exponent * 10 + (v[k] - '0');
+            }
+        }
+        if (number.exponentNegative) number.exponent = -number.exponent;
+    }
+    if (i != v.size()) return Parsed::Invalid;  // characters left over
+    return Parsed::Number;
+}
+
+// Decimal exponent of the leading digit: the value lies in [10^m, 10^(m+1)).
+long leadingMagnitude(std::string_view mantissa, long exponent) {
+    std::size_t point = mantissa.find('.');
+    if (point == std::string_view::npos) point = mantissa.size();
+    std::size_t first = mantissa.find_first_not_of("0.");
+    long position =
+        first < point ? static_cast<long>(point - first) - 1 : -static_cast<long>(first - point);
+    return position + exponent;
+}
+
+template <class T>
+T infinity(bool negative) {
+    T inf = std::numeric_limits<T>::infinity();
+    if constexpr (std::is_same_v<T, real16>) inf = __builtin_infq();
+    return negative ? -inf : inf;
+}
+
+template <class T>
+T quietNaN(bool negative) {
+    using Bits =
+        std::conditional_t<sizeof(T) == 4, std::uint32_t,
+                           std::conditional_t<sizeof(T) == 8, std::uint64_t, unsigned __int128>>;
+    constexpr int kFractionBits = sizeof(T) == 4 ? 23 : sizeof(T) == 8 ? 52 : 112;
+    constexpr int kStorageBits = static_cast<int>(sizeof(T)) * 8;
+    Bits bits = ~Bits{0} >> 1;                        // exponent and fraction all ones
+    bits &= ~((Bits{1} << (kFractionBits - 1)) - 1);  // keep the highest fraction bit
+    if (negative) bits |= Bits{1} << (kStorageBits - 1);
+    return std::bit_cast<T>(bits);
+}
+
+// The value of the checked and normalised text "digits[.digits]e<exponent>", rounded to nearest
+// with ties to even; false when it overflows the kind.
+template <class T>
+bool convertMagnitude(std::string_view text, T& result) {
+    if constexpr (std::is_same_v<T, real16>) {
+        char* end = nullptr;
+        result = strtoflt128(text.data(), &end);
+        return isinfq(result) == 0;
+    } else {
+        auto converted = std::from_chars(text.data(), text.data() + text.size(), result,
+                                         std::chars_format::general);
+        if (converted.ec == std::errc::result_out_of_range) return false;
+        return true;
+    }
+}
+
+// Converts a decimal number into the target; 0 or failure 64.
+template <class T>
+ReadStatus convertNumber(const DecimalNumber& number, T& target) {
+    bool zeroMantissa = number.mantissa.find_first_not_of("0.") == std::string_view::npos;
+    if (zeroMantissa || (number.exponentTooLong && number.exponentNegative)) {
+        target = number.negative ? -T(0) : T(0);
+        return 0;
+    }
+    if (number.exponentTooLong) {
+        target = infinity<T>(number.negative);
+        return failure::kConversionError;
+    }
+    std::string text;
+    text.reserve(number.mantissa.size() + 16);
+    text.append(number.mantissa);
+    text += 'e';
+    text += std::to_string(number.exponent);
+    T magnitude{};
+    if (!convertMagnitude(text, magnitude)) {
+        if (leadingMagnitude(number.mantissa, number.exponent) >= 0) {
+            target = infinity<T>(number.negative);
+            return failure::kConversionError;
+        }
+        magnitude = T(0);  // below half the smallest subnormal
+    }
+    target = number.negative ? -magnitude : magnitude;
+    return 0;
+}
+
+template <class T>
+ReadStatus parseReal(std::string_view source, T& target) {
+    Source text(nullptr, source);
+    FreeValue value;
+    int status = scanFreeValue(text, true, value);
+    if (status != 0) return status;
+    if (value.kind == FreeValue::Kind::Null) return 0;
+    if (value.kind == FreeValue::Kind::Quoted) return failure::kConversionError;
+    if (int truth = truthValue(value.text); truth >= 0) {
+        target = truth == 1 ? T(-1) : T(0);
+        return 0;
+    }
+    bool integerForm = false;
+    if (int syntax = checkNumberSyntax(value.text, integerForm); syntax != 0) return syntax;
+    DecimalNumber number;
+    switch (parseDecimal(value.text, number)) {
+        case Parsed::Infinity:
+            target = infinity<T>(number.negative);
+            return 0;
+        case Parsed::NaN:
+            // Its sign bit is set unless the text starts with "+".
+            target = quietNaN<T>(!number.explicitPlus);
+            return 0;
+        case Parsed::Invalid:
+            return failure::kConversionError;
+        case Parsed::Number:
+            break;
+    }
+    return convertNumber(number, target);
+}
+
+}  // namespace
+
+ReadStatus parseFreeReal(std::string_view source, float& target) {
+    return parseReal(source, target);
+}
+ReadStatus parseFreeReal(std::string_view source, double& target) {
+    return parseReal(source, target);
+}
+ReadStatus parseFreeReal(std::string_view source, real16& target) {
+    return parseReal(source, target);
+}
+
+ReadStatus ValueReader::readFreeInteger(std::int32_t& target) {
+    Source console(&input_);
+    FreeValue value;
+    int status = scanFreeValue(console, true, value);
+    if (status != 0) return status;
+    if (value.kind == FreeValue::Kind::Null) return 0;
+    if (value.kind == FreeValue::Kind::Quoted) return failure::kConversionError;
+    if (int truth = truthValue(value.text); truth >= 0) {
+        target = truth == 1 ? -1 : 0;
+        return 0;
+    }
+    bool integerForm = false;
+    if (int syntax = checkNumberSyntax(value.text, integerForm); syntax != 0) return syntax;
+    std::string_view v = value.text;
+    if (integerForm) {
+        // An optional sign and decimal digits in the 32-bit range; anything else sets 0.
+        std::size_t i = isSign(v[0]) ? 1 : 0;
+        long long result = 0;
+        bool ok = i < v.size();
+        for (std::size_t k = i; k < v.size() && ok; ++k) {
+            if (!isDigit(v[k])) {
+                ok = false;
+            } else {
+                result = result * 10 + (v[k] - '0');
+                if (result > 2147483648LL) ok = false;
+            }
+        }
+        if (v[0] == '-') result = -result;
+        if (!ok || result > std::numeric_limits<std::int32_t>::max() ||
+            result < std::numeric_limits<std::int32_t>::min()) {
+            target = 0;
+            return failure::kConversionError;
+        }
+        target = static_cast<std::int32_t>(result);
+        return 0;
+    }
+    // Real form: converted as binary64, then cut toward zero.
+    DecimalNumber number;
+    if (parseDecimal(v, number) != Parsed::Number) return failure::kConversionError;
+    double real = 0;
+    if (int converted = convertNumber(number, real); converted != 0) return converted;
+    double whole = std::trunc(real);
+    if (whole >= -2147483648.0 && whole <= 2147483647.0) {
+        target = static_cast<std::int32_t>(whole);
+    } else {
+        target = std::numeric_limits<std::int32_t>::min();
+    }
+    return 0;
+}
+
+void ValueReader::readFixedText(std::size_t w, std::string& target) {
+    int status = input_.nextRecord();
+    if (status == -1) fatal(failure::kEndOfFile);
+    if (status != 0) fatal(status);
+    std::string_view record = input_.record();
+    target.assign(record.substr(0, w));
+    target.resize(w, ' ');
+}
+
+void ValueReader::readFreeText(std::string& target) {
+    Source console(&input_);
+    FreeValue value;
+    int status = scanFreeValue(console, false, value);
+    if (status == -1) fatal(failure::kEndOfFile);
+    if (status != 0) fatal(status);
+    if (value.kind != FreeValue::Kind::Null) target = std::move(value.text);
+}
+
+}  // namespace realbits::textio
