@@ -1,0 +1,182 @@
+// An unsigned integer of any size, for the tests' exact references: slow and simple on purpose,
+// sharing nothing with the program's own conversions.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace realbits::testing {
+
+class BigUint {
+public:
+    BigUint() = default;
+    BigUint(unsigned __int128 value) {  // NOLINT: converting on purpose
+        while (value != 0) {
+            limbs_.push_back(static_cast<std::uint32_t>(value));
+            value >>= 32;
+        }
+    }
+
+    bool isZero() const { return limbs_.empty(); }
+
+    int bitLength() const {
+        if (limbs_.empty()) return 0;
+        return static_cast<int>(limbs_.size() - 1) * 32 + (32 - __builtin_clz(limbs_.back()));
+    }
+
+    bool bit(int index) const {
+        std::size_t limb = static_cast<std::size_t>(index) / 32;
+        return limb < limbs_.size() && ((limbs_[limb] >> (index % 32)) & 1) != 0;
+    }
+
+    // Whether the bits below `index` are all zero.
+    bool lowBitsZero(int index) const {
+        for (int i = 0; i < index; ++i) {
+            if (bit(i)) return false;
+        }
+        return true;
+    }
+
+    friend int compare(const BigUint& a, const BigUint& b) {
+        if (a.limbs_.size() != b.limbs_.size()) return a.limbs_.size() < b.limbs_.size() ? -1 : 1;
+        for (std::size_t i = a.limbs_.size(); i-- > 0;) {
+            if (a.limbs_[i] != b.limbs_[i]) return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
+        }
+        return 0;
+    }
+    friend bool operator==(const BigUint& a, const BigUint& b) { return compare(a, b) == 0; }
+    friend bool operator<(const BigUint& a, const BigUint& b) { return compare(a, b) < 0; }
+
+    friend BigUint operator+(const BigUint& a, const BigUint& b) {
+        BigUint r;
+        std::uint64_t carry = 0;
+        for (std::size_t i = 0; i < std::max(a.limbs_.size(), b.limbs_.size()) || carry; ++i) {
+            carry += (i < a.limbs_.size() ? a.limbs_[i] : 0) + std::uint64_t{i < b.limbs_.size() ? b.limbs_[i] : 0};
+            r.limbs_.push_back(static_cast<std::uint32_t>(carry));
+            carry >>= 32;
+        }
+        r.trim();
+        return r;
+    }
+
+    // a - b for a >= b.
+    friend BigUint operator-(const BigUint& a, const BigUint& b) {
+        BigUint r = a;
+        std::int64_t borrow = 0;
+        for (std::size_t i = 0; i < r.limbs_.size(); ++i) {
+            std::int64_t v = std::int64_t{r.limbs_[i]} - borrow - (i < b.limbs_.size() ? std::int64_t{b.limbs_[i]} : 0);
+            borrow = v < 0 ? 1 : 0;
+            r.limbs_[i] = static_cast<std::uint32_t>(v + (borrow << 32));
+        }
+        r.trim();
+        return r;
+    }
+
+    friend BigUint operator*(const BigUint& a, const BigUint& b) {
+        if (a.isZero() || b.isZero()) return {};
+        BigUint r;
+        r.limbs_.assign(a.limbs_.size() + b.limbs_.size(), 0);
+        for (std::size_t i = 0; i < a.limbs_.size(); ++i) {
+            std::uint64_t carry = 0;
+            for (std::size_t j = 0; j < b.limbs_.size(); ++j) {
+                carry += std::uint64_t{a.limbs_[i]} * b.limbs_[j] + r.limbs_[i + j];
+                r.limbs_[i + j] = static_cast<std::uint32_t>(carry);
+                carry >>= 32;
+            }
+            std::size_t k = i + b.limbs_.size();
+            while (carry != 0) {
+                carry += r.limbs_[k];
+                r.limbs_[k++] = static_cast<std::uint32_t>(carry);
+                carry >>= 32;
+            }
+        }
+        r.trim();
+        return r;
+    }
+
+    friend BigUint operator<<(const BigUint& a, int shift) {
+        if (a.isZero()) return {};
+        BigUint r;
+        std::size_t whole = static_cast<std::size_t>(shift) / 32;
+        int part = shift % 32;
+        r.limbs_.assign(whole, 0);
+        std::uint32_t carry = 0;
+        for (std::uint32_t limb : a.limbs_) {
+            r.limbs_.push_back(part == 0 ? limb : (limb << part) | carry);
+            carry = part == 0 ? 0 : limb >> (32 - part);
+        }
+        if (carry != 0) r.limbs_.push_back(carry);
+        r.trim();
+        return r;
+    }
+
+    friend BigUint operator>>(const BigUint& a, int shift) {
+        std::size_t whole = static_cast<std::size_t>(shift) / 32;
+        if (whole >= a.limbs_.size()) return {};
+        int part = shift % 32;
+        BigUint r;
+        for (std::size_t i = whole; i < a.limbs_.size(); ++i) {
+            std::uint64_t v = a.limbs_[i] >> part;
+            if (part != 0 && i + 1 < a.limbs_.size()) v |= std::uint64_t{a.limbs_[i + 1]} << (32 - part);
+            r.limbs_.push_back(static_cast<std::uint32_t>(v));
+        }
+        r.trim();
+        return r;
+    }
+
+    // Divides by a small divisor in place; returns the remainder.
+    std::uint32_t divideSmall(std::uint32_t divisor) {
+        std::uint64_t rest = 0;
+        for (std::size_t i = limbs_.size(); i-- > 0;) {
+            rest = (rest << 32) | limbs_[i];
+            limbs_[i] = static_cast<std::uint32_t>(rest / divisor);
+            rest %= divisor;
+        }
+        trim();
+        return static_cast<std::uint32_t>(rest);
+    }
+
+    // Decimal digits, no leading zeros ("0" for zero).
+    std::string decimal() const {
+        if (isZero()) return "0";
+        BigUint rest = *this;
+        std::string digits;
+        while (!rest.isZero()) {
+            std::uint32_t chunk = rest.divideSmall(1000000000);
+            for (int i = 0; i < 9; ++i) {
+                digits += static_cast<char>('0' + chunk % 10);
+                chunk /= 10;
+            }
+        }
+        while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+        std::reverse(digits.begin(), digits.end());
+        return digits;
+    }
+
+    static BigUint fromDecimal(const std::string& digits) {
+        BigUint r;
+        for (char c : digits) r = r * BigUint(10) + BigUint(static_cast<unsigned>(c - '0'));
+        return r;
+    }
+
+    static BigUint power(std::uint32_t base, int exponent) {
+        BigUint result(1);
+        BigUint square(base);
+        for (int e = exponent; e > 0; e >>= 1) {
+            if (e & 1) result = result * square;
+            if (e > 1) square = square * square;
+        }
+        return result;
+    }
+
+private:
+    void trim() {
+        while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
+    }
+
+    std::vector<std::uint32_t> limbs_;  // least significant first
+};
+
+}  // namespace realbits::testing

@@ -1,0 +1,329 @@
+#include "tests/support/program_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace realbits::testing {
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// Reads what is available from fd into `into`; false once the other end has closed.
+bool drain(int fd, std::string& into) {
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            into.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n == 0) return false;
+        if (errno == EINTR) continue;
+        return errno == EAGAIN;
+    }
+}
+
+RunResult statusOf(int status) {
+    RunResult result;
+    if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+// In the child: limits, user, then the program.
+[[noreturn]] void execChild(const std::string& dir, const RunOptions& options) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    for (auto [resource, value] : options.limits) {
+        rlimit limit{value, value};
+        if (::setrlimit(resource, &limit) != 0) ::_exit(126);
+    }
+    if (options.runAs) {
+        if (::setgid(*options.runAs) != 0 || ::setuid(*options.runAs) != 0) ::_exit(126);
+    }
+    // Signals that the test runner ignores are not ignored in the program.
+    for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGXFSZ}) ::signal(s, SIG_DFL);
+    std::vector<char*> argv;
+    std::string binary = options.binary.empty() ? REALBITS_BINARY : options.binary;
+    argv.push_back(binary.data());
+    std::vector<std::string> arguments = options.arguments;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(binary.c_str(), argv.data());
+    ::_exit(127);
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "realbits-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
+    path_ = pattern;
+    ::chmod(path_.c_str(), 0777);  // runs as another user write here too
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    // Make everything removable again (tests take permissions away).
+    for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+        if (!entry.is_symlink()) ::chmod(entry.path().c_str(), 0777);
+    }
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::optional<std::string> TempDir::read(const std::string& name) const {
+    std::ifstream in(file(name), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void TempDir::write(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(file(name), std::ios::binary);
+    out << bytes;
+}
+
+bool TempDir::exists(const std::string& name) const {
+    struct stat st {};
+    return ::lstat(file(name).c_str(), &st) == 0;
+}
+
+RunResult runProgram(const TempDir& dir, const std::string& input) {
+    RunOptions options;
+    options.input = input;
+    return runProgram(dir, options);
+}
+
+RunResult runProgram(const TempDir& dir, const RunOptions& options) {
+    // The input goes through a pipe that is closed once every byte is written, so the program
+    // meets the end of input exactly where the bytes end.
+    int inPipe[2] = {-1, -1};
+    int outPipe[2];
+    int errPipe[2];
+    if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) fail("pipe");
+    if (options.stdinMode == RunOptions::Stdin::Pipe && ::pipe(inPipe) != 0) fail("pipe");
+
+    pid_t pid = ::fork();
+    if (pid < 0) fail("fork");
+    if (pid == 0) {
+        switch (options.stdinMode) {
+            case RunOptions::Stdin::Pipe:
+                ::dup2(inPipe[0], 0);
+                break;
+            case RunOptions::Stdin::Closed:
+                ::close(0);
+                break;
+            case RunOptions::Stdin::Directory: {
+                int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+                ::dup2(fd, 0);
+                break;
+            }
+        }
+        switch (options.stdoutMode) {
+            case RunOptions::Stdout::Pipe:
+            case RunOptions::Stdout::ReaderGone:
+                ::dup2(outPipe[1], 1);
+                break;
+            case RunOptions::Stdout::DevFull: {
+                int fd = ::open("/dev/full", O_WRONLY);
+                ::dup2(fd, 1);
+                break;
+            }
+            case RunOptions::Stdout::Closed:
+                ::close(1);
+                break;
+        }
+        ::dup2(errPipe[1], 2);
+        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+        execChild(dir.path(), options);
+    }
+
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    if (inPipe[0] >= 0) ::close(inPipe[0]);
+    if (options.stdoutMode == RunOptions::Stdout::ReaderGone) {
+        ::close(outPipe[0]);
+        outPipe[0] = -1;
+    }
+    int inFd = inPipe[1];
+    std::size_t written = 0;
+    if (inFd >= 0) {
+        setNonBlocking(inFd);
+        if (options.input.empty()) {
+            ::close(inFd);
+            inFd = -1;
+        }
+    }
+    if (outPipe[0] >= 0) setNonBlocking(outPipe[0]);
+    setNonBlocking(errPipe[0]);
+
+    RunResult result;
+    bool outOpen = outPipe[0] >= 0;
+    bool errOpen = true;
+    auto deadline = std::chrono::steady_clock::now() + options.timeout;
+    ::signal(SIGPIPE, SIG_IGN);
+    while (outOpen || errOpen) {
+        std::vector<pollfd> fds;
+        if (outOpen) fds.push_back({outPipe[0], POLLIN, 0});
+        if (errOpen) fds.push_back({errPipe[0], POLLIN, 0});
+        if (inFd >= 0) fds.push_back({inFd, POLLOUT, 0});
+        int ready = ::poll(fds.data(), fds.size(), 100);
+        if (ready < 0 && errno != EINTR) fail("poll");
+        if (outOpen) outOpen = drain(outPipe[0], result.out);
+        if (errOpen) errOpen = drain(errPipe[0], result.err);
+        if (inFd >= 0) {
+            while (written < options.input.size()) {
+                ssize_t n = ::write(inFd, options.input.data() + written,
+                                    options.input.size() - written);
+                if (n <= 0) break;
+                written += static_cast<std::size_t>(n);
+            }
+            if (written == options.input.size() || errno == EPIPE) {
+                ::close(inFd);
+                inFd = -1;
+            }
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+    }
+    if (inFd >= 0) ::close(inFd);
+    if (outPipe[0] >= 0) ::close(outPipe[0]);
+    ::close(errPipe[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    RunResult ended = statusOf(status);
+    result.exitStatus = ended.exitStatus;
+    result.signal = ended.signal;
+    return result;
+}
+
+LiveProgram::LiveProgram(const TempDir& dir, std::vector<std::string> arguments) {
+    int inPipe[2];
+    int outPipe[2];
+    int errPipe[2];
+    if (::pipe(inPipe) != 0 || ::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) fail("pipe");
+    RunOptions options;
+    options.arguments = std::move(arguments);
+    pid_ = ::fork();
+    if (pid_ < 0) fail("fork");
+    if (pid_ == 0) {
+        ::dup2(inPipe[0], 0);
+        ::dup2(outPipe[1], 1);
+        ::dup2(errPipe[1], 2);
+        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+        execChild(dir.path(), options);
+    }
+    ::close(inPipe[0]);
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    in_ = inPipe[1];
+    outFd_ = outPipe[0];
+    errFd_ = errPipe[0];
+    setNonBlocking(outFd_);
+    setNonBlocking(errFd_);
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+LiveProgram::~LiveProgram() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {in_, outFd_, errFd_}) {
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+void LiveProgram::send(const std::string& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(in_, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) fail("write to the program");
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+void LiveProgram::closeInput() {
+    if (in_ >= 0) ::close(in_);
+    in_ = -1;
+}
+
+void LiveProgram::pump(std::chrono::milliseconds timeout) {
+    pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+    ::poll(fds, 2, static_cast<int>(timeout.count()));
+    if (outFd_ >= 0 && !drain(outFd_, out_)) {
+        ::close(outFd_);
+        outFd_ = -1;
+    }
+    if (errFd_ >= 0 && !drain(errFd_, err_)) {
+        ::close(errFd_);
+        errFd_ = -1;
+    }
+}
+
+bool LiveProgram::waitForOutputEnding(const std::string& text, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (out_.size() >= text.size() && out_.compare(out_.size() - text.size(), text.size(), text) == 0) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline || (outFd_ < 0 && errFd_ < 0)) return false;
+        pump(std::chrono::milliseconds(20));
+    }
+}
+
+void LiveProgram::signal(int number) { ::kill(pid_, number); }
+
+RunResult LiveProgram::wait() {
+    closeInput();
+    while (outFd_ >= 0 || errFd_ >= 0) pump(std::chrono::milliseconds(50));
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    RunResult result = statusOf(status);
+    result.out = out_;
+    result.err = err_;
+    return result;
+}
+
+std::optional<uid_t> unprivilegedUser() {
+    if (::geteuid() != 0) return ::geteuid();
+    for (const char* name : {"nobody", "daemon"}) {
+        if (passwd* user = ::getpwnam(name)) return user->pw_uid;
+    }
+    return std::nullopt;
+}
+
+std::string testData(const std::string& relativePath) {
+    std::ifstream in(std::string(REALBITS_TESTS_DIR) + "/" + relativePath, std::ios::binary);
+    if (!in) throw std::runtime_error("no test data " + relativePath);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+}  // namespace realbits::testing

@@ -1,0 +1,94 @@
+// Runs the real realbits binary for end-to-end tests: in a fresh temporary directory, with a
+// dialogue on its standard input, collecting its standard output, error output, exit status and
+// the files it leaves.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace realbits::testing {
+
+// A fresh directory under the system's temporary directory, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // The bytes of a file in the directory; nullopt when it does not exist.
+    std::optional<std::string> read(const std::string& name) const;
+    void write(const std::string& name, const std::string& bytes) const;
+    bool exists(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+struct RunOptions {
+    std::string input;  // the bytes on the standard input
+    enum class Stdin { Pipe, Closed, Directory } stdinMode = Stdin::Pipe;
+    enum class Stdout { Pipe, DevFull, Closed, ReaderGone } stdoutMode = Stdout::Pipe;
+    std::vector<std::string> arguments;
+    std::vector<std::pair<int, rlim_t>> limits;  // setrlimit(resource, soft = hard = value)
+    std::optional<uid_t> runAs;                  // setgid/setuid to this user in the child
+    std::string binary;                          // default: the built realbits
+    std::chrono::seconds timeout{60};
+};
+
+struct RunResult {
+    std::string out;
+    std::string err;
+    int exitStatus = -1;  // the exit status, or -1 when a signal ended the process
+    int signal = 0;       // the signal that ended it
+};
+
+// Runs the program in `dir` and waits for it to end.
+RunResult runProgram(const TempDir& dir, const RunOptions& options);
+RunResult runProgram(const TempDir& dir, const std::string& input);
+
+// A program that runs while the test talks to it: input written piece by piece, output awaited,
+// signals sent.
+class LiveProgram {
+public:
+    LiveProgram(const TempDir& dir, std::vector<std::string> arguments = {});
+    ~LiveProgram();
+    LiveProgram(const LiveProgram&) = delete;
+    LiveProgram& operator=(const LiveProgram&) = delete;
+
+    void send(const std::string& bytes);
+    void closeInput();
+    // Waits until the standard output so far ends with `text`; false after the timeout.
+    bool waitForOutputEnding(const std::string& text,
+                             std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    void signal(int number);
+    RunResult wait();
+    const std::string& outputSoFar() const { return out_; }
+
+private:
+    void pump(std::chrono::milliseconds timeout);
+
+    pid_t pid_ = -1;
+    int in_ = -1;
+    int outFd_ = -1;
+    int errFd_ = -1;
+    std::string out_;
+    std::string err_;
+};
+
+// A user id that is not root, for runs where permission bits must count; nullopt when none can
+// be had (then tests that need it skip, saying so).
+std::optional<uid_t> unprivilegedUser();
+
+// The bytes of a file below the tests' folder (data/..., golden/...).
+std::string testData(const std::string& relativePath);
+
+}  // namespace realbits::testing
