@@ -171,6 +171,44 @@ public:
         return result;
     }
 
+    // The lowest 128 bits.
+    unsigned __int128 low128() const {
+        unsigned __int128 value = 0;
+        for (std::size_t i = std::min<std::size_t>(limbs_.size(), 4); i-- > 0;) {
+            value = (value << 32) | limbs_[i];
+        }
+        return value;
+    }
+
+    // Long division for b != 0: quotient and remainder of a / b, one 32-bit piece of the quotient
+    // at a time from the top. Each piece is estimated from the leading bits and then corrected
+    // with exact comparisons, so the estimate only decides the speed, never the result.
+    static void divide(const BigUint& a, const BigUint& b, BigUint& quotient, BigUint& remainder) {
+        quotient = {};
+        remainder = a;
+        if (a < b) return;
+        int divisorBits = b.bitLength();
+        int cut = divisorBits > 64 ? divisorBits - 64 : 0;
+        std::uint64_t divisorTop = static_cast<std::uint64_t>((b >> cut).low128());
+        for (int piece = (a.bitLength() - divisorBits) / 32; piece >= 0; --piece) {
+            // Here remainder < b * 2^(32 * (piece + 1)), so the piece is below 2^32.
+            BigUint shifted = b << (32 * piece);
+            unsigned __int128 estimate = (remainder >> (cut + 32 * piece)).low128() / divisorTop;
+            if (estimate > 0xFFFFFFFFu) estimate = 0xFFFFFFFFu;
+            BigUint product = shifted * BigUint(estimate);
+            while (remainder < product) {
+                --estimate;
+                product = product - shifted;
+            }
+            remainder = remainder - product;
+            while (!(remainder < shifted)) {
+                ++estimate;
+                remainder = remainder - shifted;
+            }
+            quotient = quotient + (BigUint(estimate) << (32 * piece));
+        }
+    }
+
 private:
     void trim() {
         while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
