@@ -61,7 +61,9 @@ void DialogueDriver::run() {
     // 3. The result file.
     std::string kindDigit(1, ' ');
     if (kind != 16) writer_.writeInternal(kindDigit, kDigit, {kind});
-    if (trimmed(C).empty()) C.assign(kDefaultName).resize(kNameLength, ' ');
+    if (trimmed(C).empty()) {
+        C = std::string(kDefaultName) + std::string(kNameLength - kDefaultName.size(), ' ');
+    }
     std::string resultFileName(trimmed(C));
     resultFileName += kind == 16 ? "-16.rez" : "-" + kindDigit + ".rez";
     resultFileName.resize(kFileNameLength, ' ');

@@ -44,6 +44,8 @@ class Parser {
             if (atEnd()) fail();
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(peek())));
             if (negative && c != 'P') fail();
+            // A repeat count (or the n of nX) is at least 1.
+            if (number == 0 && c != 'P') fail();
             if (c == '(') {
                 ++pos_;
                 LayoutItem group{LayoutItem::Kind::GroupOpen};
@@ -82,7 +84,6 @@ class Parser {
             } else {
                 LayoutItem data = parseData(c);
                 int repeat = number < 0 ? 1 : number;
-                if (repeat < 1) fail();
                 for (int i = 0; i < repeat; ++i)
                     items.push_back(data);
             }
@@ -146,6 +147,7 @@ class Parser {
     }
 
     int widthOrComputed(bool& computed) {
+        skipBlanks();
         if (!atEnd() && peek() == '<') {
             std::size_t close = text_.find('>', pos_);
             if (close == std::string_view::npos) fail();

@@ -100,8 +100,14 @@ std::string trimmedName(std::string_view name) {
 
 void ResultFile::openResultFile(std::string_view name) {
     std::string path = trimmedName(name);
-    fullPath_ =
-        !path.empty() && path.front() == '/' ? path : system_.currentDirectory() + "/" + path;
+    if (!path.empty() && path.front() == '/') {
+        fullPath_ = path;
+    } else {
+        // The root directory already ends with its slash.
+        fullPath_ = system_.currentDirectory();
+        if (fullPath_.empty() || fullPath_.back() != '/') fullPath_ += '/';
+        fullPath_ += path;
+    }
 
     os::OpenResult opened = system_.openFile(path.c_str(), true);
     bool writable = true;

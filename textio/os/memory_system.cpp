@@ -29,6 +29,9 @@ void MemorySystem::writeError(std::string_view text) {
 
 OpenResult MemorySystem::openFile(const char* path, bool writeAccess) {
     if (*path == '\0') return {-1, ENOENT};
+    if (int refusal = writeAccess ? openError : readOnlyOpenError; refusal != 0) {
+        return {-1, refusal};
+    }
     int handle = nextHandle_++;
     handles_[handle] = OpenFile{path, 0, writeAccess};
     files.try_emplace(path);
@@ -52,6 +55,7 @@ int MemorySystem::writeFile(int handle, const char* data, std::size_t size) {
 int MemorySystem::truncateFile(int handle) {
     auto it = handles_.find(handle);
     if (it == handles_.end()) return EBADF;
+    if (truncateError != 0) return truncateError;
     files[it->second.path].resize(it->second.position);
     return 0;
 }

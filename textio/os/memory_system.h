@@ -26,7 +26,7 @@ class MemorySystem final : public System {
     int writeFile(int handle, const char* data, std::size_t size) override;
     int truncateFile(int handle) override;
     int closeFile(int handle) override;
-    std::string currentDirectory() override { return "/mem"; }
+    std::string currentDirectory() override { return directory; }
     [[noreturn]] void exitProcess(int status) override;
 
     // What the run left behind.
@@ -38,6 +38,14 @@ class MemorySystem final : public System {
     // Faults to inject: the errno of every standard-output write, of every file write.
     int outputError = 0;
     int fileWriteError = 0;
+    // The errno of every open for reading and writing, of every open for reading only, of every
+    // cut of a file.
+    int openError = 0;
+    int readOnlyOpenError = 0;
+    int truncateError = 0;
+
+    // What currentDirectory gives.
+    std::string directory = "/mem";
 
   private:
     std::string input_;
