@@ -8,8 +8,8 @@
 
 namespace realbits::textio {
 
-ConsoleInput::ConsoleInput(os::System& system, std::size_t initialSize)
-    : system_(system), initialSize_(initialSize < 16 ? 16 : initialSize) {}
+ConsoleInput::ConsoleInput(os::System& system, std::size_t initialSize, std::size_t sizeLimit)
+    : system_(system), initialSize_(initialSize < 16 ? 16 : initialSize), sizeLimit_(sizeLimit) {}
 
 ConsoleInput::~ConsoleInput() {
     std::free(buffer_);
@@ -17,7 +17,7 @@ ConsoleInput::~ConsoleInput() {
 
 bool ConsoleInput::grow() {
     std::size_t capacity = capacity_ == 0 ? initialSize_ : capacity_ * 2;
-    if (capacity < capacity_) return false;
+    if (capacity < capacity_ || capacity > sizeLimit_) return false;
     void* grown = std::realloc(buffer_, capacity);
     if (grown == nullptr) return false;
     buffer_ = static_cast<char*>(grown);

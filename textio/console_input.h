@@ -13,7 +13,13 @@ namespace realbits::textio {
 
 class ConsoleInput {
   public:
-    explicit ConsoleInput(os::System& system, std::size_t initialSize = 65536);
+    static constexpr std::size_t kInitialBufferSize = 65536;
+    static constexpr std::size_t kNoBufferLimit = static_cast<std::size_t>(-1);
+
+    // The buffer starts at `initialSize` bytes and doubles while a line does not fit; a line that
+    // would need more than `sizeLimit` bytes is failure 98, as when memory runs out.
+    explicit ConsoleInput(os::System& system, std::size_t initialSize = kInitialBufferSize,
+                          std::size_t sizeLimit = kNoBufferLimit);
     ~ConsoleInput();
     ConsoleInput(const ConsoleInput&) = delete;
     ConsoleInput& operator=(const ConsoleInput&) = delete;
@@ -30,6 +36,7 @@ class ConsoleInput {
 
     os::System& system_;
     std::size_t initialSize_;
+    std::size_t sizeLimit_;
     char* buffer_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t start_ = 0;    // first byte not yet consumed

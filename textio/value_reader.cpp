@@ -63,7 +63,8 @@ bool isSign(char c) {
 }
 
 // Finds one free-form value. For a numeric target a value also ends at ")", unless it starts
-// with I or N (Inf, NaN(...)).
+// with I or N (Inf, NaN(...)); one that starts with "(" is a pair of numbers and runs to its
+// closing parenthesis, blanks and comma included, or to the end of the record.
 int scanFreeValue(Source& source, bool numericTarget, FreeValue& value) {
     int status = source.next();
     if (status != 0) return status;
@@ -131,13 +132,20 @@ int scanFreeValue(Source& source, bool numericTarget, FreeValue& value) {
     value.kind = FreeValue::Kind::Unquoted;
     std::size_t start = pos;
     bool special = false;
+    bool pair = false;
     if (numericTarget) {
         std::size_t first = isSign(r[pos]) && pos + 1 < r.size() ? pos + 1 : pos;
         char f = lower(r[first]);
         special = f == 'i' || f == 'n';
+        pair = r[pos] == '(';
     }
     while (pos < r.size()) {
         char c = r[pos];
+        if (pair) {
+            ++pos;
+            if (c == ')') break;
+            continue;
+        }
         if (isBlankOrTab(c) || c == ',' || c == '/') break;
         if (numericTarget ? (c == ')' && !special) : c == '\0') break;
         ++pos;
@@ -299,8 +307,8 @@ long leadingMagnitude(std::string_view mantissa, long exponent) {
 
 template <class T>
 T infinity(bool negative) {
-    T inf = std::numeric_limits<T>::infinity();
-    if constexpr (std::is_same_v<T, real16>) inf = __builtin_infq();
+    // The binary64 infinity converts exactly into every kind (and needs no binary128 builtin).
+    T inf = static_cast<T>(std::numeric_limits<double>::infinity());
     return negative ? -inf : inf;
 }
 
@@ -362,22 +370,17 @@ ReadStatus convertNumber(const DecimalNumber& number, T& target) {
     return 0;
 }
 
+// One unquoted numeric value into a real target: a truth value, Inf, NaN or a decimal number.
 template <class T>
-ReadStatus parseReal(std::string_view source, T& target) {
-    Source text(nullptr, source);
-    FreeValue value;
-    int status = scanFreeValue(text, true, value);
-    if (status != 0) return status;
-    if (value.kind == FreeValue::Kind::Null) return 0;
-    if (value.kind == FreeValue::Kind::Quoted) return failure::kConversionError;
-    if (int truth = truthValue(value.text); truth >= 0) {
+ReadStatus convertRealValue(std::string_view v, T& target) {
+    if (int truth = truthValue(v); truth >= 0) {
         target = truth == 1 ? T(-1) : T(0);
         return 0;
     }
     bool integerForm = false;
-    if (int syntax = checkNumberSyntax(value.text, integerForm); syntax != 0) return syntax;
+    if (int syntax = checkNumberSyntax(v, integerForm); syntax != 0) return syntax;
     DecimalNumber number;
-    switch (parseDecimal(value.text, number)) {
+    switch (parseDecimal(v, number)) {
         case Parsed::Infinity:
             target = infinity<T>(number.negative);
             return 0;
@@ -391,6 +394,42 @@ ReadStatus parseReal(std::string_view source, T& target) {
             break;
     }
     return convertNumber(number, target);
+}
+
+std::string_view withoutBlanks(std::string_view v) {
+    std::size_t first = v.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return v.substr(first, v.find_last_not_of(" \t") - first + 1);
+}
+
+// A pair of numbers "(a,b)", with blanks allowed around either: a real target takes the first.
+// A pair without its comma, a number or the closing parenthesis breaks the syntax; the second
+// number is only checked, not converted.
+template <class T>
+ReadStatus convertPair(std::string_view v, T& target) {
+    if (v.size() < 2 || v.back() != ')') return failure::kSyntaxError;
+    std::string_view inner = v.substr(1, v.size() - 2);
+    std::size_t comma = inner.find(',');
+    if (comma == std::string_view::npos) return failure::kSyntaxError;
+    std::string_view first = withoutBlanks(inner.substr(0, comma));
+    std::string_view second = withoutBlanks(inner.substr(comma + 1));
+    bool integerForm = false;
+    if (first.empty() || checkNumberSyntax(second, integerForm) != 0) {
+        return failure::kSyntaxError;
+    }
+    return convertRealValue(first, target);
+}
+
+template <class T>
+ReadStatus parseReal(std::string_view source, T& target) {
+    Source text(nullptr, source);
+    FreeValue value;
+    int status = scanFreeValue(text, true, value);
+    if (status != 0) return status;
+    if (value.kind == FreeValue::Kind::Null) return 0;
+    if (value.kind == FreeValue::Kind::Quoted) return failure::kConversionError;
+    if (!value.text.empty() && value.text.front() == '(') return convertPair(value.text, target);
+    return convertRealValue(value.text, target);
 }
 
 }  // namespace

@@ -21,8 +21,12 @@ inline constexpr std::size_t kMaxFreeValueLength = 2049;
 
 class ValueReader {
   public:
-    ValueReader(os::System& system, ResultFile& resultFile)
-        : input_(system), resultFile_(resultFile) {}
+    // The console buffer's first size and its limit (ConsoleInput); the program uses the defaults,
+    // tests and fuzzers small sizes and a limit that stands for memory running out.
+    ValueReader(os::System& system, ResultFile& resultFile,
+                std::size_t initialBufferSize = ConsoleInput::kInitialBufferSize,
+                std::size_t bufferSizeLimit = ConsoleInput::kNoBufferLimit)
+        : input_(system, initialBufferSize, bufferSizeLimit), resultFile_(resultFile) {}
 
     // One free-form integer value from the console, with status. The target is written when a
     // value is read, and set to 0 when an integer-form value fails its conversion.
@@ -46,7 +50,7 @@ class ValueReader {
 // One free-form value of the target's kind from the text `source` (a single record), with status.
 // After a null value, a slash, the end of the text or failure 59 the target keeps its value; after
 // an overflow (failure 64) it holds the infinity of the text's sign; after the other conversion
-// failures it keeps its value.
+// failures it keeps its value. A pair of numbers "(a,b)" gives its first number.
 ReadStatus parseFreeReal(std::string_view source, float& target);
 ReadStatus parseFreeReal(std::string_view source, double& target);
 ReadStatus parseFreeReal(std::string_view source, real16& target);

@@ -12,6 +12,7 @@ MemorySystem::MemorySystem(std::string input, std::size_t readChunk)
 
 ReadResult MemorySystem::readInput(char* buffer, std::size_t size) {
     std::size_t n = std::min({size, readChunk_, input_.size() - inputPosition_});
+    if (n == 0 && size > 0 && inputError != 0) return {-1, inputError};
     std::memcpy(buffer, input_.data() + inputPosition_, n);
     inputPosition_ += n;
     return {static_cast<long>(n), 0};

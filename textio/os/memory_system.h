@@ -47,6 +47,12 @@ class MemorySystem final : public System {
     // What currentDirectory gives.
     std::string directory = "/mem";
 
+    // The standard input once its bytes are used up: the errno of every further read (0: each
+    // read gives no bytes, the end of input). More input can arrive after an end was met, as
+    // on a terminal where the user goes on typing.
+    int inputError = 0;
+    void appendInput(std::string_view bytes) { input_.append(bytes); }
+
   private:
     std::string input_;
     std::size_t inputPosition_ = 0;
