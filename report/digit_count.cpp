@@ -27,6 +27,12 @@ std::int32_t digitCount(std::int64_t n) {
     if (n == 0) return 1;
     std::uint64_t magnitude =
         n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    if (magnitude < 1000000) {
+        // Up to six digits the single-precision rule counts exactly: count them directly.
+        std::int32_t digits = 1;
+        for (std::uint64_t rest = magnitude; rest >= 10; rest /= 10) ++digits;
+        return n < 0 ? digits + 1 : digits;
+    }
     float value = static_cast<float>(magnitude);  // round to nearest, ties to even
     float count = log10Rounded(value) + 1.0f;
     auto result = static_cast<std::int32_t>(count);  // cut toward zero

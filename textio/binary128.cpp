@@ -337,7 +337,7 @@ bool fromDecimal(std::string_view text, int exponent, real16& result) {
     // The value is about P * 2^E, its leading bit of weight 2^top.
     int top = P.bitLength() - 1 + p.E;
     if (top > kBias) {
-        result = __builtin_infq();
+        result = static_cast<real16>(__builtin_inf());
         return true;
     }
     // The weight of the last bit kept: 112 below the leading one, or the smallest subnormal's.
@@ -352,7 +352,7 @@ bool fromDecimal(std::string_view text, int exponent, real16& result) {
         bits = (stored << kFractionBits) + (significand - (u128{1} << kFractionBits));
     }
     if ((bits >> kFractionBits) >= 0x7fff) {
-        result = __builtin_infq();
+        result = static_cast<real16>(__builtin_inf());
         return true;
     }
     result = std::bit_cast<real16>(bits);

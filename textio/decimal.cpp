@@ -1,5 +1,7 @@
 #include "textio/decimal.h"
 
+#include "textio/binary128.h"
+
 #include <quadmath.h>
 
 #include <charconv>
@@ -97,7 +99,9 @@ int significantDigits(double x, int n, char* digits) {
     return significantStd(x, n, digits);
 }
 
+// binary128: the fast conversion when it can prove its rounding, libquadmath otherwise.
 int significantDigits(real16 x, int n, char* digits) {
+    if (int q; binary128::significantDigits(x, n, digits, q)) return q;
     Scratch buffer(static_cast<std::size_t>(n) + 16);
     int length = quadmath_snprintf(buffer.data(), buffer.size(), "%.*Qe", n - 1, fabsq(x));
     return fromScientific(buffer.data(), buffer.data() + length, n, digits);
@@ -111,6 +115,9 @@ int fixedDigits(double x, int places, std::string& digits) {
 }
 
 int fixedDigits(real16 x, int places, std::string& digits) {
+    if (int integerDigits; binary128::fixedDigits(x, places, digits, integerDigits)) {
+        return integerDigits;
+    }
     real16 magnitude = fabsq(x);
     Scratch buffer(integerDigitBound(magnitude) + static_cast<std::size_t>(places) + 8);
     int length = quadmath_snprintf(buffer.data(), buffer.size(), "%.*Qf", places, magnitude);

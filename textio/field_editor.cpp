@@ -14,6 +14,14 @@ namespace {
 
 using uint128 = unsigned __int128;
 
+// Scratch texts for one field; their buffers serve field after field.
+std::string& scratch(int which) {
+    thread_local std::string texts[2];
+    std::string& text = texts[which];
+    text.clear();
+    return text;
+}
+
 void asterisks(int w, std::string& out) {
     out.append(static_cast<std::size_t>(w), '*');
 }
@@ -70,15 +78,21 @@ uint128 storedBits(const Item& item) {
 }
 
 void editBinary(const Descriptor& desc, uint128 bits, std::string& out) {
-    int significant = 0;
-    for (uint128 rest = bits; rest != 0; rest >>= 1)
-        ++significant;
+    auto high = static_cast<std::uint64_t>(bits >> 64);
+    auto low = static_cast<std::uint64_t>(bits);
+    int significant = high != 0 ? 128 - std::countl_zero(high)
+                      : low != 0 ? 64 - std::countl_zero(low)
+                                 : 0;
     int count = significant > desc.m ? significant : desc.m;
     int w = desc.w == 0 ? count : desc.w;
     if (count > w) return asterisks(w, out);
-    out.append(static_cast<std::size_t>(w - count), ' ');
-    for (int i = count - 1; i >= 0; --i) {
-        out += i < 128 && ((bits >> i) & 1) != 0 ? '1' : '0';
+    // Blanks, then the digits written from the last one backwards.
+    std::size_t end = out.size() + static_cast<std::size_t>(w);
+    out.resize(end, ' ');
+    char* digit = out.data() + end;
+    for (int i = 0; i < count; ++i) {
+        std::uint64_t part = i < 64 ? low >> i : i < 128 ? high >> (i - 64) : 0;
+        *--digit = static_cast<char>('0' + (part & 1));
     }
 }
 
@@ -186,8 +200,7 @@ void editExponentForm(char letter, int w, int d, int e, int k, T x, std::string&
         exponent = decimal::significantDigits(x, n, p) - k;
     }
 
-    std::string text;
-    text.reserve(static_cast<std::size_t>(w) + 8);
+    std::string& text = scratch(0);
     bool negative = isNegative(x);
     if (negative) text += '-';
     std::size_t leadingZeroAt = text.size();
@@ -221,11 +234,24 @@ void fixedText(bool negative, std::string_view digits, int integerDigits, int wi
 template <class T>
 void editFixedForm(int w, int d, T x, std::string& out) {
     if (isNan(x) || isInf(x)) return specialInFixedField(isNan(x), isNegative(x), w, out);
-    std::string digits;
+    std::string& digits = scratch(0);
     int integerDigits = decimal::fixedDigits(x, d, digits);
-    std::string text;
+    std::string& text = scratch(1);
     fixedText(isNegative(x), digits, integerDigits, w, text);
     rightAligned(text, w, out);
+}
+
+// floor(log10(|x|)) or one less, from the binary exponent alone, for a finite nonzero x.
+template <class T>
+int decimalExponentEstimate(T x) {
+    int binary = 0;
+    if constexpr (std::is_same_v<T, real16>) {
+        frexpq(x, &binary);
+    } else {
+        std::frexp(x, &binary);
+    }
+    // 2^(binary-1) <= |x| < 2^binary; 1292913986 / 2^32 is log10(2) from below.
+    return static_cast<int>((static_cast<long long>(binary - 1) * 1292913986LL) >> 32) - 1;
 }
 
 // The general form of list-directed records, Gw.dEe: fixed point when the value rounded to d
@@ -234,7 +260,10 @@ void editFixedForm(int w, int d, T x, std::string& out) {
 template <class T>
 void editGeneralForm(int w, int d, int e, T x, std::string& out) {
     if (isNan(x) || isInf(x)) return specialInExponentField(isNan(x), isNegative(x), w, out);
-    if (x != 0 && d > 0) {
+    // The rounded value's exponent q is the leading digit's exponent plus one or two; where the
+    // binary exponent alone puts q outside [0, d], the exponent form needs no first rounding.
+    int estimate = x != 0 ? decimalExponentEstimate(x) : 0;
+    if (x != 0 && d > 0 && estimate + 4 >= 0 && estimate <= d) {
         char digits[64];
         std::string longDigits;
         char* p = digits;
@@ -245,10 +274,9 @@ void editGeneralForm(int w, int d, int e, T x, std::string& out) {
         int q = decimal::significantDigits(x, d, p);
         if (q >= 0 && q <= d) {
             int width = w - (e + 2);
-            std::string text;
+            std::string& text = scratch(0);
             fixedText(isNegative(x), std::string_view(p, static_cast<std::size_t>(d)), q, width,
                       text);
-            if (static_cast<int>(text.size()) > width) return asterisks(w, out);
             rightAligned(text, width, out);
             out.append(static_cast<std::size_t>(e + 2), ' ');
             return;

@@ -9,30 +9,29 @@ namespace realbits::textio {
 void OutputRecord::put(std::string_view field) {
     std::size_t start = static_cast<std::size_t>(column_ - 1);
     std::size_t end = start + field.size();
+    std::size_t n = field.size();
     if (fixedLength_ > 0) {
         // A text variable holds only its own length.
-        if (start < fixedLength_) {
-            std::size_t n = std::min(field.size(), fixedLength_ - start);
-            buffer_.replace(start, n, field.substr(0, n));
-        }
-    } else {
-        if (buffer_.size() < end) buffer_.resize(end, ' ');
-        buffer_.replace(start, field.size(), field);
+        n = start < fixedLength_ ? std::min(n, fixedLength_ - start) : 0;
+    } else if (out_->size() < base_ + end) {
+        out_->resize(base_ + end, ' ');
     }
+    if (n > 0) field.copy(out_->data() + base_ + start, n);
     column_ += static_cast<int>(field.size());
     if (!field.empty() && static_cast<int>(end) > highWater_) highWater_ = static_cast<int>(end);
 }
 
+// What one statement carries besides its record; the record and the field text are the
+// writer's own, so that their buffers serve statement after statement.
 struct RecordWriter::Statement {
-    explicit Statement(Sink target, bool internalWrite = false, std::size_t fixedLength = 0)
-        : sink(target), internal(internalWrite), record(fixedLength) {}
+    explicit Statement(Sink target, std::size_t internalLength = 0)
+        : sink(target), internal(internalLength > 0), fixedLength(internalLength) {}
 
     Sink sink;
-    bool internal;
-    OutputRecord record;
+    bool internal;            // a write into a text variable
+    std::size_t fixedLength;  // the text variable's length
     int scale = 0;
     bool noAdvance = false;
-    std::string field;  // scratch for one numeric field
 };
 
 void RecordWriter::writeFormatted(Sink sink, const Layout& layout,
@@ -45,7 +44,7 @@ void RecordWriter::writeFormatted(Sink sink, const Layout& layout,
 void RecordWriter::writeFormatted(Sink sink, const Layout& layout, std::span<const Item> items,
                                   std::span<const int> widths) {
     Statement statement(sink);
-    statement.record.begin();
+    beginRecord(statement);
     walk(statement, layout, items, widths);
     emit(statement, !statement.noAdvance);
     deliver(statement);
@@ -54,18 +53,20 @@ void RecordWriter::writeFormatted(Sink sink, const Layout& layout, std::span<con
 void RecordWriter::writeInternal(std::string& text, const Layout& layout,
                                  std::initializer_list<Item> items,
                                  std::initializer_list<int> widths) {
-    Statement statement(Sink::Console, true, text.size());
-    statement.record.begin();
+    if (text.empty()) return;
+    Statement statement(Sink::Console, text.size());
+    beginRecord(statement);
     walk(statement, layout, std::span<const Item>(items.begin(), items.size()),
          std::span<const int>(widths.begin(), widths.size()));
-    if (!text.empty()) text = statement.record.buffer();
+    text.replace(0, text.size(), internal_, 0, text.size());
 }
 
 void RecordWriter::walk(Statement& statement, const Layout& layout, std::span<const Item> items,
                         std::span<const int> widths) {
     const std::vector<LayoutItem>& layoutItems = layout.items();
     // Repeat counts still to go, for each group open at the current position.
-    std::vector<int> groupCounts;
+    std::vector<int>& groupCounts = groupCounts_;
+    groupCounts.clear();
     std::size_t nextItem = 0;
     std::size_t nextWidth = 0;
     auto computedWidth = [&]() {
@@ -87,7 +88,7 @@ void RecordWriter::walk(Statement& statement, const Layout& layout, std::span<co
             revertedOnce = true;
             itemsAtRevert = nextItem;
             emit(statement, true);
-            statement.record.begin();
+            beginRecord(statement);
             i = static_cast<std::size_t>(layout.revertIndex());
             groupCounts.clear();
             continue;
@@ -97,17 +98,20 @@ void RecordWriter::walk(Statement& statement, const Layout& layout, std::span<co
             case LayoutItem::Kind::Data: {
                 if (nextItem == items.size()) return;
                 const Item& value = items[nextItem++];
-                statement.field.clear();
                 int w = item.wComputed ? computedWidth() : item.w;
+                // A field written at the end of the record goes straight into the output text.
+                bool direct = record_.atEnd();
+                std::string& field = direct ? (statement.internal ? internal_ : pending_) : field_;
+                if (!direct) field.clear();
                 if (item.letter == 'A') {
                     if (!value.isText()) fail(statement, failure::kTypeMismatch);
                     std::string_view text = value.text;
                     if (w >= 0 && static_cast<std::size_t>(w) < text.size()) {
                         text = text.substr(0, static_cast<std::size_t>(w));
                     } else if (w >= 0) {
-                        statement.field.assign(static_cast<std::size_t>(w) - text.size(), ' ');
+                        field.append(static_cast<std::size_t>(w) - text.size(), ' ');
                     }
-                    statement.field.append(text);
+                    field.append(text);
                 } else {
                     Descriptor descriptor{item.letter, w < 0 ? 0 : w, item.d, 1, item.e};
                     if (item.mComputed) {
@@ -115,25 +119,29 @@ void RecordWriter::walk(Statement& statement, const Layout& layout, std::span<co
                     } else if (item.m >= 0) {
                         descriptor.m = item.m;
                     }
-                    int status = editField(descriptor, statement.scale, value, statement.field);
+                    int status = editField(descriptor, statement.scale, value, field);
                     if (status != 0) fail(statement, status);
                 }
-                statement.record.put(statement.field);
+                if (direct) {
+                    record_.appended();
+                } else {
+                    record_.put(field_);
+                }
                 break;
             }
             case LayoutItem::Kind::Scale:
                 statement.scale = item.count;
                 break;
             case LayoutItem::Kind::Tab:
-                statement.record.tab(item.count);
+                record_.tab(item.count);
                 break;
             case LayoutItem::Kind::Skip:
-                statement.record.skip(item.count);
+                record_.skip(item.count);
                 break;
             case LayoutItem::Kind::RecordEnd:
                 for (int n = 0; n < item.count; ++n) {
                     emit(statement, true);
-                    statement.record.begin();
+                    beginRecord(statement);
                 }
                 break;
             case LayoutItem::Kind::NoAdvance:
@@ -163,31 +171,40 @@ void RecordWriter::writeListDirected(Sink sink, std::span<const Item> items) {
     // field that does not fit in what is left of it begins the next record.
     constexpr int kRecordLength = 80;
     Statement statement(sink);
-    statement.record.begin();
-    statement.record.put(" ");
+    beginRecord(statement);
+    record_.put(" ");
     for (const Item& item : items) {
         if (item.isText()) {
-            statement.record.put(item.text);
+            record_.put(item.text);
             continue;
         }
-        statement.field.clear();
-        editField(listDirectedDescriptor(item.type), 1, item, statement.field);
-        if (statement.record.column() - 1 + static_cast<int>(statement.field.size()) >
-                kRecordLength &&
-            statement.record.column() > 2) {
+        field_.clear();
+        editField(listDirectedDescriptor(item.type), 1, item, field_);
+        if (record_.column() - 1 + static_cast<int>(field_.size()) > kRecordLength &&
+            record_.column() > 2) {
             emit(statement, true);
-            statement.record.begin();
-            statement.record.put(" ");
+            beginRecord(statement);
+            record_.put(" ");
         }
-        statement.record.put(statement.field);
+        record_.put(field_);
     }
     emit(statement, true);
     deliver(statement);
 }
 
+void RecordWriter::beginRecord(Statement& statement) {
+    if (statement.internal) {
+        // A text variable is one record: a record end starts it again, blank.
+        internal_.clear();
+        record_.begin(internal_, statement.fixedLength);
+        return;
+    }
+    record_.begin(pending_);
+}
+
 void RecordWriter::emit(Statement& statement, bool lineEnd) {
     if (statement.internal) return;
-    pending_.append(statement.record.text());
+    record_.finish();
     if (lineEnd) pending_.append(statement.sink == Sink::ResultFile ? "\r\n" : "\n");
 }
 
@@ -203,7 +220,9 @@ void RecordWriter::deliver(Statement& statement) {
 }
 
 void RecordWriter::fail(Statement& statement, int number) {
-    // The records the statement has emitted so far still go out before the report.
+    // The records the statement has emitted so far still go out before the report; the record
+    // it was building does not.
+    if (!statement.internal) pending_.resize(record_.start());
     deliver(statement);
     resultFile_.fatalIoReport(
         number, statement.sink == Sink::ResultFile ? resultFile_.unit() : kConsoleOutput);

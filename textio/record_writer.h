@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "textio/item.h"
 #include "textio/layout.h"
@@ -15,38 +16,48 @@ namespace realbits::textio {
 
 enum class Sink { Console, ResultFile };
 
-// The record being built: a blank-filled buffer, the current column and the high-water column
-// (the last column a field has written; the record's length).
+// The record being built, kept at the end of an output text (the statement's records on their
+// way to the sink, or a text variable): a current column (1 = the first character) and a
+// high-water column (the last column a field has written; the record's length).
 class OutputRecord {
   public:
-    explicit OutputRecord(std::size_t fixedLength = 0) : fixedLength_(fixedLength) {
-        if (fixedLength_ > 0) buffer_.assign(fixedLength_, ' ');
-    }
-
-    void begin() {
-        if (fixedLength_ > 0) {
-            buffer_.assign(fixedLength_, ' ');
-        } else {
-            buffer_.clear();
-        }
+    // Begins a record at the end of `out`: one that grows, or one of a text variable's fixed
+    // length, filled with blanks.
+    void begin(std::string& out, std::size_t fixedLength = 0) {
+        out_ = &out;
+        base_ = out.size();
+        fixedLength_ = fixedLength;
+        if (fixedLength_ > 0) out.append(fixedLength_, ' ');
         column_ = 1;
         highWater_ = 0;
     }
     // Writes `field` from the current column on, replacing what stands there.
     void put(std::string_view field);
+    // Appends a field that its editor writes straight to the end of the output text, when the
+    // current column is there; false when it is not (then the field goes through put).
+    bool atEnd() const {
+        return fixedLength_ == 0 && base_ + static_cast<std::size_t>(column_ - 1) == out_->size();
+    }
+    void appended() {
+        column_ = static_cast<int>(out_->size() - base_) + 1;
+        if (column_ - 1 > highWater_) highWater_ = column_ - 1;
+    }
     void tab(int column) { column_ = column; }
     void skip(int columns) { column_ += columns; }
+    // Cuts the output text after the record's last written column.
+    void finish() {
+        if (fixedLength_ == 0) out_->resize(base_ + static_cast<std::size_t>(highWater_));
+    }
 
     int column() const { return column_; }
     int highWater() const { return highWater_; }
-    std::string_view text() const {
-        return std::string_view(buffer_).substr(0, static_cast<std::size_t>(highWater_));
-    }
-    const std::string& buffer() const { return buffer_; }
+    // Where the record starts in its output text.
+    std::size_t start() const { return base_; }
 
   private:
-    std::size_t fixedLength_;  // a text variable's length; 0 for a record that grows
-    std::string buffer_;
+    std::string* out_ = nullptr;
+    std::size_t base_ = 0;
+    std::size_t fixedLength_ = 0;  // a text variable's length; 0 for a record that grows
     int column_ = 1;
     int highWater_ = 0;
 };
@@ -79,12 +90,17 @@ class RecordWriter {
     void walk(Statement& statement, const Layout& layout, std::span<const Item> items,
               std::span<const int> widths);
     void emit(Statement& statement, bool lineEnd);
+    void beginRecord(Statement& statement);
     void deliver(Statement& statement);
     [[noreturn]] void fail(Statement& statement, int number);
 
     os::System& system_;
     ResultFile& resultFile_;
-    std::string pending_;  // the records of the running statement, not yet delivered
+    std::string pending_;   // the records of the running statement, not yet delivered
+    std::string internal_;  // the record of an internal write
+    OutputRecord record_;   // the statement's current record
+    std::string field_;     // a field written away from the record's end
+    std::vector<int> groupCounts_;
 };
 
 }  // namespace realbits::textio

@@ -1,0 +1,19 @@
+// The compact form of a captured run's calls, which the floor replays: per call its kind,
+// descriptor and size; an open's path follows its record.
+#pragma once
+
+#include <cstdint>
+
+namespace realbits::bench {
+
+enum class CallKind : std::uint8_t { Read, Write, Open, Seek, Truncate, Close };
+
+struct CallRecord {
+    CallKind kind;
+    std::int8_t fd;
+    std::uint16_t pathLength;
+    std::int32_t flags;
+    std::int64_t size;  // bytes asked for (read) or written (write); the length cut to (truncate)
+};
+
+}  // namespace realbits::bench
