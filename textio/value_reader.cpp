@@ -5,9 +5,11 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <limits>
 
+#include "textio/binary128.h"
 #include "textio/failure.h"
 
 namespace realbits::textio {
@@ -46,7 +48,8 @@ class Source {
 struct FreeValue {
     enum class Kind { Null, Quoted, Unquoted };
     Kind kind = Kind::Null;
-    std::string text;
+    std::string_view text;  // the value: in the record (unquoted) or in `quoted`
+    std::string quoted;     // a quoted value, its doubled quotes made single
 };
 
 bool isBlankOrTab(char c) {
@@ -105,11 +108,12 @@ int scanFreeValue(Source& source, bool numericTarget, FreeValue& value) {
                     if (pos + 1 < source.record.size() && source.record[pos + 1] == c) {
                         ++pos;
                     } else {
+                        value.text = value.quoted;
                         return 0;
                     }
                 }
-                if (value.text.size() == kMaxFreeValueLength) return failure::kSyntaxError;
-                value.text += v;
+                if (value.quoted.size() == kMaxFreeValueLength) return failure::kSyntaxError;
+                value.quoted += v;
                 ++pos;
             }
         }
@@ -151,7 +155,7 @@ int scanFreeValue(Source& source, bool numericTarget, FreeValue& value) {
         ++pos;
     }
     if (pos - start > kMaxFreeValueLength) return failure::kSyntaxError;
-    value.text.assign(r.substr(start, pos - start));
+    value.text = r.substr(start, pos - start);
     return 0;
 }
 
@@ -325,19 +329,65 @@ T quietNaN(bool negative) {
     return std::bit_cast<T>(bits);
 }
 
-// The value of the checked and normalised text "digits[.digits]e<exponent>", rounded to nearest
+// The significant digits of a mantissa with its point, and the exponent that goes with them:
+// mantissa * 10^exponent = digits * 10^scaled. False when there are more than `limit` digits.
+bool significantDigits(std::string_view mantissa, long exponent, char* digits, std::size_t limit,
+                       std::size_t& count, long& scaled) {
+    count = 0;
+    long afterPoint = 0;
+    bool point = false;
+    std::size_t trailingZeros = 0;
+    for (char c : mantissa) {
+        if (c == '.') {
+            point = true;
+            continue;
+        }
+        if (point) ++afterPoint;
+        if (count == 0 && c == '0') continue;
+        if (count == limit) return false;
+        digits[count++] = c;
+        trailingZeros = c == '0' ? trailingZeros + 1 : 0;
+    }
+    count -= trailingZeros;
+    scaled = exponent - afterPoint + static_cast<long>(trailingZeros);
+    return true;
+}
+
+// The magnitude of a checked decimal number (its mantissa not all zeros), rounded to nearest
 // with ties to even; false when it overflows the kind.
 template <class T>
-bool convertMagnitude(std::string_view text, T& result) {
+bool convertMagnitude(const DecimalNumber& number, T& result) {
     if constexpr (std::is_same_v<T, real16>) {
-        char* end = nullptr;
-        result = strtoflt128(text.data(), &end);
+        char digits[40];
+        std::size_t count = 0;
+        long scaled = 0;
+        if (significantDigits(number.mantissa, number.exponent, digits, 38, count, scaled) &&
+            scaled > INT_MIN / 2 && scaled < INT_MAX / 2 &&
+            binary128::fromDecimal(std::string_view(digits, count), static_cast<int>(scaled),
+                                   result)) {
+            return isinfq(result) == 0;
+        }
+    }
+    // The platform's conversion of "mantissa e exponent".
+    char local[128];
+    std::string longText;
+    char* text = local;
+    std::size_t capacity = number.mantissa.size() + 24;
+    if (capacity > sizeof local) {
+        longText.resize(capacity);
+        text = longText.data();
+    }
+    std::size_t length = number.mantissa.copy(text, number.mantissa.size());
+    text[length++] = 'e';
+    length = static_cast<std::size_t>(
+        std::to_chars(text + length, text + capacity - 1, number.exponent).ptr - text);
+    if constexpr (std::is_same_v<T, real16>) {
+        text[length] = '\0';
+        result = strtoflt128(text, nullptr);
         return isinfq(result) == 0;
     } else {
-        auto converted = std::from_chars(text.data(), text.data() + text.size(), result,
-                                         std::chars_format::general);
-        if (converted.ec == std::errc::result_out_of_range) return false;
-        return true;
+        auto converted = std::from_chars(text, text + length, result, std::chars_format::general);
+        return converted.ec != std::errc::result_out_of_range;
     }
 }
 
@@ -353,13 +403,8 @@ ReadStatus convertNumber(const DecimalNumber& number, T& target) {
         target = infinity<T>(number.negative);
         return failure::kConversionError;
     }
-    std::string text;
-    text.reserve(number.mantissa.size() + 16);
-    text.append(number.mantissa);
-    text += 'e';
-    text += std::to_string(number.exponent);
     T magnitude{};
-    if (!convertMagnitude(text, magnitude)) {
+    if (!convertMagnitude(number, magnitude)) {
         if (leadingMagnitude(number.mantissa, number.exponent) >= 0) {
             target = infinity<T>(number.negative);
             return failure::kConversionError;
@@ -509,7 +554,7 @@ void ValueReader::readFreeText(std::string& target) {
     int status = scanFreeValue(console, false, value);
     if (status == -1) fatal(failure::kEndOfFile);
     if (status != 0) fatal(status);
-    if (value.kind != FreeValue::Kind::Null) target = std::move(value.text);
+    if (value.kind != FreeValue::Kind::Null) target.assign(value.text);
 }
 
 }  // namespace realbits::textio
