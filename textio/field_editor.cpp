@@ -80,7 +80,7 @@ uint128 storedBits(const Item& item) {
 void editBinary(const Descriptor& desc, uint128 bits, std::string& out) {
     auto high = static_cast<std::uint64_t>(bits >> 64);
     auto low = static_cast<std::uint64_t>(bits);
-    int significant = high != 0 ? 128 - std::countl_zero(high)
+    int significant = high != 0  ? 128 - std::countl_zero(high)
                       : low != 0 ? 64 - std::countl_zero(low)
                                  : 0;
     int count = significant > desc.m ? significant : desc.m;
@@ -306,14 +306,17 @@ int readBinary(std::string_view text, Int& target, std::size_t fieldLimit) {
         text = text.substr(0, comma);
     }
     Unsigned value = 0;
-    int digits = 0;
+    int digits = 0;  // significant digits, from the first "1" on
     for (char c : text) {
-        if (c == ' ') continue;  // blanks in the field are not digits
-        if (c != '0' && c != '1') return failure::kConversionError;
-        if (digits > 0 || c == '1') ++digits;
-        if (digits > static_cast<int>(sizeof(Int) * 8)) return failure::kConversionError;
-        value = static_cast<Unsigned>((value << 1) | static_cast<Unsigned>(c - '0'));
+        unsigned bit = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
+        if (bit > 1) {
+            if (c == ' ') continue;  // blanks in the field are not digits
+            return failure::kConversionError;
+        }
+        value = static_cast<Unsigned>((value << 1) | bit);
+        digits += digits > 0 || bit != 0 ? 1 : 0;
     }
+    if (digits > static_cast<int>(sizeof(Int) * 8)) return failure::kConversionError;
     target = static_cast<Int>(value);
     return 0;
 }
