@@ -317,10 +317,10 @@ bool fixedDigits(real16 x, int places, std::string& digits, int& integerDigits) 
     return true;
 }
 
-bool fromDecimal(std::string_view text, int exponent, real16& result) {
-    if (text.empty() || text.size() > 38 || text[0] == '0') return false;
+bool fromDecimal(std::string_view digits, int exponent, real16& result) {
+    if (digits.empty() || digits.size() > 38 || digits[0] == '0') return false;
     u128 D = 0;
-    for (char c : text)
+    for (char c : digits)
         D = D * 10 + static_cast<unsigned>(c - '0');
     if (exponent < kMinPower || exponent > kMaxPower) return false;
     Power p = powers().power(exponent);
@@ -348,7 +348,7 @@ bool fromDecimal(std::string_view text, int exponent, real16& result) {
     // exponent field; at the smallest weight the significand is the encoding itself.
     u128 bits = significand;
     if (last != kMinExponent) {
-        u128 stored = static_cast<u128>(last - kMinExponent + 1);
+        u128 stored = static_cast<u128>(last - kMinExponent) + 1;
         bits = (stored << kFractionBits) + (significand - (u128{1} << kFractionBits));
     }
     if ((bits >> kFractionBits) >= 0x7fff) {

@@ -278,7 +278,7 @@ void editGeneralForm(int w, int d, int e, T x, std::string& out) {
             fixedText(isNegative(x), std::string_view(p, static_cast<std::size_t>(d)), q, width,
                       text);
             rightAligned(text, width, out);
-            out.append(static_cast<std::size_t>(e + 2), ' ');
+            out.append(static_cast<std::size_t>(e) + 2, ' ');
             return;
         }
     }
