@@ -152,7 +152,11 @@ RunResult runProgram(const TempDir& dir, const RunOptions& options) {
                 ::close(1);
                 break;
         }
-        ::dup2(errPipe[1], 2);
+        if (options.stderrMode == RunOptions::Stderr::Closed) {
+            ::close(2);
+        } else {
+            ::dup2(errPipe[1], 2);
+        }
         for (int fd = 3; fd < 1024; ++fd) ::close(fd);
         execChild(dir.path(), options);
     }
@@ -219,19 +223,28 @@ RunResult runProgram(const TempDir& dir, const RunOptions& options) {
     return result;
 }
 
-LiveProgram::LiveProgram(const TempDir& dir, std::vector<std::string> arguments) {
+LiveProgram::LiveProgram(const TempDir& dir, std::vector<std::string> arguments)
+    : LiveProgram(dir, [&] {
+          RunOptions options;
+          options.arguments = std::move(arguments);
+          return options;
+      }()) {}
+
+LiveProgram::LiveProgram(const TempDir& dir, const RunOptions& options) {
     int inPipe[2];
     int outPipe[2];
     int errPipe[2];
     if (::pipe(inPipe) != 0 || ::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) fail("pipe");
-    RunOptions options;
-    options.arguments = std::move(arguments);
     pid_ = ::fork();
     if (pid_ < 0) fail("fork");
     if (pid_ == 0) {
         ::dup2(inPipe[0], 0);
         ::dup2(outPipe[1], 1);
-        ::dup2(errPipe[1], 2);
+        if (options.stderrMode == RunOptions::Stderr::Closed) {
+            ::close(2);
+        } else {
+            ::dup2(errPipe[1], 2);
+        }
         for (int fd = 3; fd < 1024; ++fd) ::close(fd);
         execChild(dir.path(), options);
     }
@@ -308,6 +321,72 @@ RunResult LiveProgram::wait() {
     result.out = out_;
     result.err = err_;
     return result;
+}
+
+bool LiveProgram::sendAll(const std::string& bytes) {
+    ::fcntl(in_, F_SETFL, ::fcntl(in_, F_GETFL) | O_NONBLOCK);
+    std::size_t written = 0;
+    bool taken = true;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(in_, bytes.data() + written, bytes.size() - written);
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) {
+            if (errno != EPIPE) fail("write to the program");
+            taken = false;
+            break;
+        }
+        pollfd fds[3] = {{in_, POLLOUT, 0}, {outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+        ::poll(fds, 3, 100);
+        if (outFd_ >= 0 && !drain(outFd_, out_)) {
+            ::close(outFd_);
+            outFd_ = -1;
+        }
+        if (errFd_ >= 0 && !drain(errFd_, err_)) {
+            ::close(errFd_);
+            errFd_ = -1;
+        }
+    }
+    ::fcntl(in_, F_SETFL, ::fcntl(in_, F_GETFL) & ~O_NONBLOCK);
+    return taken;
+}
+
+bool LiveProgram::waitForOutput(const std::function<bool(const std::string&)>& done,
+                                std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (done(out_)) return true;
+        if (std::chrono::steady_clock::now() > deadline || (outFd_ < 0 && errFd_ < 0)) {
+            return false;
+        }
+        pump(std::chrono::milliseconds(20));
+    }
+}
+
+void LiveProgram::closeOutput() {
+    if (outFd_ >= 0) ::close(outFd_);
+    outFd_ = -1;
+}
+
+std::optional<ProcessMemory> processMemory(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    ProcessMemory memory;
+    int found = 0;
+    std::string line;
+    while (std::getline(status, line)) {
+        long* field = line.starts_with("VmRSS:")   ? &memory.residentKb
+                      : line.starts_with("VmHWM:") ? &memory.peakResidentKb
+                      : line.starts_with("VmSize:") ? &memory.addressSpaceKb
+                                                    : nullptr;
+        if (field == nullptr) continue;
+        *field = std::strtol(line.c_str() + line.find(':') + 1, nullptr, 10);
+        ++found;
+    }
+    if (found != 3) return std::nullopt;
+    return memory;
 }
 
 std::optional<uid_t> unprivilegedUser() {

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,6 +38,8 @@ struct RunOptions {
     std::string input;  // the bytes on the standard input
     enum class Stdin { Pipe, Closed, Directory } stdinMode = Stdin::Pipe;
     enum class Stdout { Pipe, DevFull, Closed, ReaderGone } stdoutMode = Stdout::Pipe;
+    // Closed: the program starts without an error output (fd 2 closed).
+    enum class Stderr { Pipe, Closed } stderrMode = Stderr::Pipe;
     std::vector<std::string> arguments;
     std::vector<std::pair<int, rlim_t>> limits;  // setrlimit(resource, soft = hard = value)
     std::optional<uid_t> runAs;                  // setgid/setuid to this user in the child
@@ -60,6 +63,9 @@ RunResult runProgram(const TempDir& dir, const std::string& input);
 class LiveProgram {
 public:
     LiveProgram(const TempDir& dir, std::vector<std::string> arguments = {});
+    // With the arguments, limits, user, binary and error output of `options` (its input and
+    // standard output modes do not apply: both are pipes).
+    LiveProgram(const TempDir& dir, const RunOptions& options);
     ~LiveProgram();
     LiveProgram(const LiveProgram&) = delete;
     LiveProgram& operator=(const LiveProgram&) = delete;
@@ -73,6 +79,17 @@ public:
     RunResult wait();
     const std::string& outputSoFar() const { return out_; }
 
+    // Writes all bytes while collecting the outputs, so that a long input cannot block on a full
+    // output pipe; false when the program closed its input (ended) before taking them all.
+    bool sendAll(const std::string& bytes);
+    // Waits until `done` holds for the standard output so far; false after the timeout or once
+    // both outputs have closed.
+    bool waitForOutput(const std::function<bool(const std::string&)>& done,
+                       std::chrono::milliseconds timeout);
+    // Closes the reading end of the standard output: the program's next console write fails.
+    void closeOutput();
+    pid_t pid() const { return pid_; }
+
 private:
     void pump(std::chrono::milliseconds timeout);
 
@@ -83,6 +100,15 @@ private:
     std::string out_;
     std::string err_;
 };
+
+// The memory of a running process, in KiB, from /proc/PID/status: the resident set now (VmRSS),
+// its peak (VmHWM) and the address space (VmSize); nullopt when it cannot be read.
+struct ProcessMemory {
+    long residentKb = 0;
+    long peakResidentKb = 0;
+    long addressSpaceKb = 0;
+};
+std::optional<ProcessMemory> processMemory(pid_t pid);
 
 // A user id that is not root, for runs where permission bits must count; nullopt when none can
 // be had (then tests that need it skip, saying so).

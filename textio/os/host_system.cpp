@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,7 +33,9 @@ void forgetHandle(int fd) {
     }
 }
 
-int writeAll(int fd, const char* data, std::size_t size) {
+// Writes all bytes, going on after short writes; `written` counts the bytes that went out.
+int writeAll(int fd, const char* data, std::size_t size, std::size_t& written) {
+    written = 0;
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
         if (n < 0) {
@@ -41,8 +45,46 @@ int writeAll(int fd, const char* data, std::size_t size) {
         if (n == 0) return EIO;
         data += n;
         size -= static_cast<std::size_t>(n);
+        written += static_cast<std::size_t>(n);
     }
     return 0;
+}
+
+int writeAll(int fd, const char* data, std::size_t size) {
+    std::size_t written;
+    return writeAll(fd, data, size, written);
+}
+
+// A write that failed part-way at the end of a regular file (the file-size limit, a full disk)
+// is taken back, so that the file ends with the last write that went out whole and holds no
+// piece of a record. Bytes that replaced an earlier run's content cannot be taken back and stay.
+void takeBack(int fd, std::size_t written) {
+    off_t position = ::lseek(fd, 0, SEEK_CUR);
+    struct stat st {};
+    if (position < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (st.st_size != position || static_cast<std::size_t>(position) < written) return;
+    off_t start = position - static_cast<off_t>(written);
+    if (::ftruncate(fd, start) == 0) (void)::lseek(fd, start, SEEK_SET);
+}
+
+// Moves a new handle above the standard ones: a file that took the place of a closed standard
+// output or error output would receive the console's records or the report lines.
+int aboveStandardHandles(int fd) {
+    if (fd > STDERR_FILENO) return fd;
+    int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    return moved;
+}
+
+// A terminal that has hung up (its window was closed) fails reads and writes with EIO, and the
+// hang-up signal may come only after that: from the kernel a moment later, or from the shell that
+// passes it on to its jobs. Whichever the program meets first is the window-CLOSE event.
+void stopIfHungUp(int fd, int error) {
+    if (error != EIO) return;
+    pollfd state{fd, 0, 0};
+    if (::poll(&state, 1, 0) == 1 && (state.revents & POLLHUP) != 0) ::raise(SIGHUP);
 }
 
 class HostSystem final : public System {
@@ -52,12 +94,16 @@ class HostSystem final : public System {
             ssize_t n = ::read(STDIN_FILENO, buffer, size);
             if (n >= 0) return {static_cast<long>(n), 0};
             if (errno == EINTR) continue;
-            return {-1, errno};
+            int error = errno;
+            stopIfHungUp(STDIN_FILENO, error);
+            return {-1, error};
         }
     }
 
     int writeOutput(const char* data, std::size_t size) override {
-        return writeAll(STDOUT_FILENO, data, size);
+        int error = writeAll(STDOUT_FILENO, data, size);
+        stopIfHungUp(STDOUT_FILENO, error);
+        return error;
     }
 
     void writeError(std::string_view text) override {
@@ -70,13 +116,17 @@ class HostSystem final : public System {
         do {
             fd = ::open(path, flags, 0666);
         } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) fd = aboveStandardHandles(fd);
         if (fd < 0) return {-1, errno};
         rememberHandle(fd);
         return {fd, 0};
     }
 
     int writeFile(int handle, const char* data, std::size_t size) override {
-        return writeAll(handle, data, size);
+        std::size_t written = 0;
+        int error = writeAll(handle, data, size, written);
+        if (error != 0 && written > 0) takeBack(handle, written);
+        return error;
     }
 
     int truncateFile(int handle) override {

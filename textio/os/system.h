@@ -31,9 +31,12 @@ class System {
     // Writes a line to the standard error output, as well as it can.
     virtual void writeError(std::string_view text) = 0;
 
-    // Opens (creating when missing) a file for reading and writing, or for reading only.
+    // Opens (creating when missing) a file for reading and writing, or for reading only. The
+    // handle is never one of the standard input, output or error output, even when they are
+    // closed.
     virtual OpenResult openFile(const char* path, bool writeAccess) = 0;
-    // Writes all bytes at the file's position; returns 0 or errno.
+    // Writes all bytes at the file's position; returns 0 or errno. A write that fails at the end
+    // of the file leaves none of its bytes there.
     virtual int writeFile(int handle, const char* data, std::size_t size) = 0;
     // Cuts the file at its current position; returns 0 or errno.
     virtual int truncateFile(int handle) = 0;
