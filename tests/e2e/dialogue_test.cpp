@@ -8,52 +8,11 @@
 #include <set>
 #include <string>
 
+#include "tests/support/expected_texts.h"
 #include "tests/support/program_run.h"
 
 namespace realbits::testing {
 namespace {
-
-std::string blanks(std::size_t n) {
-    return std::string(n, ' ');
-}
-std::string zeros(std::size_t n) {
-    return std::string(n, '0');
-}
-std::string dashes(std::size_t n) {
-    return std::string(n, '-');
-}
-
-const std::string kKindPrompt = " REAL(kind). Introdu \"kind\" (4;8;16): ";
-const std::string kKindFallback = "  \"kind\" invalid!\n  S-a luat kind =4.\n";
-const std::string kNamePart = "\n Nume fisier de iesire = \"C-kind.rez\"\n Introdu C (<=8 char): ";
-const std::string kRange4 = " xmax:  3.403E+38\n xmin:  1.175E-38      1.401E-45 (denormal)\n\n";
-const std::string kValuePrompt = " Introdu x: ";
-const std::string kQuestion = "\n\n Alt \"x\" (Y,y,/char): ";
-
-// The console up to the first x prompt, kind 4.
-const std::string kConsoleStart4 = kKindPrompt + kNamePart + kRange4 + kValuePrompt;
-
-// The result file's header for kind 4: title, type line, range lines and legend.
-const std::string kHeader4 =
-    " Reprezentarea numerelor reale\r\n"
-    " Tipul: REAL(4)\r\n"
-    "\r\n"
-    " xmax:  3.403E+38" +
-    blanks(31) + "Emax = 127\r\n" + " xmin:  1.175E-38      1.401E-45 (denormal)" + blanks(5) +
-    "Emin =-126\r\n"
-    "\r\n"
-    "\r\n"
-    " bx: reprezentarea in format\r\n"
-    "  S: bit de semn\r\n"
-    "Exp: camp exponent\r\n"
-    "  T: camp semnificand\r\n"
-    "\r\n"
-    "iT = T ca intreg\r\n"
-    "\r\n"
-    "E_stocat  = exponentul cu deplasare; E = exponent;\r\n"
-    "Sig = semnificand;\r\n"
-    "(Fr = fractia in model)\r\n" +
-    dashes(63) + "\r\n\r\n";
 
 // One REAL(4) value: its answer, its console lines (the last one left open) and its report in
 // the result file.
@@ -125,16 +84,6 @@ const Value4 k2{"2",
                     "Sig = 1.0000000;\r\n"
                     "(Fr = 0.50000000)\r\n" +
                     dashes(50) + "\r\n"};
-
-const std::string kBetweenReports = " \r\n";
-
-std::set<std::string> filesIn(const TempDir& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
 
 void expectCleanEnd(const RunResult& result) {
     EXPECT_EQ(result.err, "");

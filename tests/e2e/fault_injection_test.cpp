@@ -20,42 +20,11 @@
 #include <set>
 #include <string>
 
+#include "tests/support/expected_texts.h"
 #include "tests/support/program_run.h"
 
 namespace realbits::testing {
 namespace {
-
-std::string blanks(std::size_t n) {
-    return std::string(n, ' ');
-}
-std::string zeros(std::size_t n) {
-    return std::string(n, '0');
-}
-std::string dashes(std::size_t n) {
-    return std::string(n, '-');
-}
-
-// The result file's header for kind 4: title, type line, range lines and legend.
-const std::string kHeader4 =
-    " Reprezentarea numerelor reale\r\n"
-    " Tipul: REAL(4)\r\n"
-    "\r\n"
-    " xmax:  3.403E+38" +
-    blanks(31) + "Emax = 127\r\n" + " xmin:  1.175E-38      1.401E-45 (denormal)" + blanks(5) +
-    "Emin =-126\r\n"
-    "\r\n"
-    "\r\n"
-    " bx: reprezentarea in format\r\n"
-    "  S: bit de semn\r\n"
-    "Exp: camp exponent\r\n"
-    "  T: camp semnificand\r\n"
-    "\r\n"
-    "iT = T ca intreg\r\n"
-    "\r\n"
-    "E_stocat  = exponentul cu deplasare; E = exponent;\r\n"
-    "Sig = semnificand;\r\n"
-    "(Fr = fractia in model)\r\n" +
-    dashes(63) + "\r\n\r\n";
 
 // The report of the REAL(4) value 1.5 in the result file, one piece per write statement: the
 // echo, "bx:" and the four bit groups on one line, the sign line (whose "/" ends the bit-group
@@ -65,48 +34,11 @@ const std::string kBx = "bx:";
 const std::string kGroup1 = "00111111 ";
 const std::string kGroup2 = "11000000 ";
 const std::string kGroup0 = "00000000 ";
-const std::string kReport15 = kEcho15 + kBx + kGroup1 + kGroup2 + kGroup0 + kGroup0 +
-                              "\r\n  S:0\r\n"
-                              "Exp:01111111\r\n"
-                              "  T:1" +
-                              zeros(22) +
-                              "  (1-23)\r\n"
-                              "iT:4194304\r\n"
-                              "\r\nE_stocat = 127;  E =0;\r\n"
-                              "Sig = 1.5000000;\r\n(Fr = 0.75000000)\r\n" +
-                              dashes(50) + "\r\n";
-// The list-directed record with no items between two reports.
-const std::string kBetween = " \r\n";
-
-const std::string kKindPrompt = " REAL(kind). Introdu \"kind\" (4;8;16): ";
-const std::string kKindFallback = "  \"kind\" invalid!\n  S-a luat kind =4.\n";
-const std::string kNamePart = "\n Nume fisier de iesire = \"C-kind.rez\"\n Introdu C (<=8 char): ";
-const std::string kValuePrompt = " Introdu x: ";
-const std::string kQuestion = "\n\n Alt \"x\" (Y,y,/char): ";
-
-// How the program names a file of the directory in its messages.
-std::string fullPath(const TempDir& dir, const std::string& name) {
-    return std::filesystem::canonical(dir.path()).string() + "/" + name;
-}
-
-std::set<std::string> filesIn(const TempDir& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
 
 std::string resultFileFailure(int number, const std::string& message, const TempDir& dir,
                               const std::string& name) {
     return "realbits: severe (" + std::to_string(number) + "): " + message + ", unit 1, file " +
            fullPath(dir, name) + "\n";
-}
-
-void expectFailure(const RunResult& result, int number, const std::string& errorLine) {
-    EXPECT_EQ(result.err, errorLine);
-    EXPECT_EQ(result.exitStatus, number);
-    EXPECT_EQ(result.signal, 0);
 }
 
 // ----- standard input -----
@@ -155,11 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EndCase{"AtTheValueAfterReportsAndAnInvalidValue", "4\nt\n1.5\ny\nabc\n1.5\ny\n",
                 kBx + kGroup1 + kGroup2 + kGroup0 + kGroup0 + kQuestion + kValuePrompt,
-                kHeader4 + kReport15 + kBetween + " x = abc: Valoare invalida!\r\n\r\n" +
-                    kReport15 + kBetween},
+                kHeader4 + kReport15 + kBetweenReports + " x = abc: Valoare invalida!\r\n\r\n" +
+                    kReport15 + kBetweenReports},
         // A last line without line feed is a record: the reply continues the run.
         EndCase{"AfterAReplyWithoutLineFeed", "4\nt\n1.5\ny", kQuestion + kValuePrompt,
-                kHeader4 + kReport15 + kBetween},
+                kHeader4 + kReport15 + kBetweenReports},
         // A record of the single byte 26 (Ctrl+Z), here with CR LF, is the end of the input.
         EndCase{"CtrlZAtTheReply", "4\nt\n1.5\n\x1a\r\n", kQuestion, kHeader4 + kReport15},
         EndCase{"CtrlZAtTheValueAfterAnInvalidValue", "4\nt\nabc\n\x1a\n",
@@ -190,7 +122,7 @@ TEST(OutputFault, ReaderGoneOnceTheFileIsOpenKeepsTheRecordsWrittenBefore) {
     program.send("y\n");
     RunResult result = program.wait();
     expectFailure(result, 38, "realbits: severe (38): error during write, unit -1, file CONOUT$\n");
-    EXPECT_EQ(dir.read("t-4.rez"), kHeader4 + kReport15 + kBetween);
+    EXPECT_EQ(dir.read("t-4.rez"), kHeader4 + kReport15 + kBetweenReports);
 }
 
 // ----- the result file -----
@@ -319,8 +251,8 @@ struct LimitCase {
 
 // The file before the fourth report of 1.5: the header and three reports, each followed by the
 // record between reports.
-const std::string kThreeReports =
-    kHeader4 + kReport15 + kBetween + kReport15 + kBetween + kReport15 + kBetween;
+const std::string kThreeReports = kHeader4 + kReport15 + kBetweenReports + kReport15 +
+                                  kBetweenReports + kReport15 + kBetweenReports;
 
 void PrintTo(const LimitCase& c, std::ostream* os) {
     *os << c.name;
@@ -353,8 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
                   kThreeReports.size() + kEcho15.size() + kBx.size() + kGroup1.size() + 4,
                   kThreeReports + kEcho15 + kBx + kGroup1},
         // The record between the third and the fourth report.
-        LimitCase{"InsideTheRecordBetweenReports", kThreeReports.size() - 2,
-                  kHeader4 + kReport15 + kBetween + kReport15 + kBetween + kReport15}),
+        LimitCase{
+            "InsideTheRecordBetweenReports", kThreeReports.size() - 2,
+            kHeader4 + kReport15 + kBetweenReports + kReport15 + kBetweenReports + kReport15}),
     [](const ::testing::TestParamInfo<LimitCase>& p) { return std::string(p.param.name); });
 
 // ----- no error output -----
@@ -384,7 +317,7 @@ TEST(NoErrorOutput, TheResultFileNeverReceivesAReportLine) {
         RunResult result = program.wait();
         EXPECT_EQ(result.exitStatus, c.exitStatus);
         EXPECT_EQ(result.signal, 0);
-        EXPECT_EQ(dir.read("t-4.rez"), kHeader4 + kReport15 + kBetween);
+        EXPECT_EQ(dir.read("t-4.rez"), kHeader4 + kReport15 + kBetweenReports);
     }
 }
 

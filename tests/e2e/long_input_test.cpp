@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/expected_texts.h"
 #include "tests/support/program_run.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -24,56 +25,8 @@
 namespace realbits::testing {
 namespace {
 
-std::string blanks(std::size_t n) {
-    return std::string(n, ' ');
-}
-std::string zeros(std::size_t n) {
-    return std::string(n, '0');
-}
-std::string dashes(std::size_t n) {
-    return std::string(n, '-');
-}
-
 constexpr std::size_t kMiB = 1024 * 1024;
 constexpr std::size_t kLongLine = 64 * kMiB;
-
-// The result file's header for kind 4: title, type line, range lines and legend.
-const std::string kHeader4 =
-    " Reprezentarea numerelor reale\r\n"
-    " Tipul: REAL(4)\r\n"
-    "\r\n"
-    " xmax:  3.403E+38" +
-    blanks(31) + "Emax = 127\r\n" + " xmin:  1.175E-38      1.401E-45 (denormal)" + blanks(5) +
-    "Emin =-126\r\n"
-    "\r\n"
-    "\r\n"
-    " bx: reprezentarea in format\r\n"
-    "  S: bit de semn\r\n"
-    "Exp: camp exponent\r\n"
-    "  T: camp semnificand\r\n"
-    "\r\n"
-    "iT = T ca intreg\r\n"
-    "\r\n"
-    "E_stocat  = exponentul cu deplasare; E = exponent;\r\n"
-    "Sig = semnificand;\r\n"
-    "(Fr = fractia in model)\r\n" +
-    dashes(63) + "\r\n\r\n";
-
-// The report of the REAL(4) value 1.5 in the result file.
-const std::string kReport15 =
-    "x: 1.500000E+00\r\n"
-    "bx:00111111 11000000 00000000 00000000 \r\n"
-    "  S:0\r\n"
-    "Exp:01111111\r\n"
-    "  T:1" +
-    zeros(22) +
-    "  (1-23)\r\n"
-    "iT:4194304\r\n"
-    "\r\n"
-    "E_stocat = 127;  E =0;\r\n"
-    "Sig = 1.5000000;\r\n"
-    "(Fr = 0.75000000)\r\n" +
-    dashes(50) + "\r\n";
 
 std::function<std::string()> given(std::string input) {
     return [input] { return input; };
@@ -83,10 +36,6 @@ std::string invalidLine(const std::string& text) {
     return " x = " + text + ": Valoare invalida!\r\n\r\n";
 }
 
-const std::string kKindFallback = "  \"kind\" invalid!\n  S-a luat kind =4.\n";
-const std::string kNamePrompt = " Introdu C (<=8 char): ";
-const std::string kValuePrompt = " Introdu x: ";
-const std::string kQuestion = "\n\n Alt \"x\" (Y,y,/char): ";
 const std::string kSyntaxError =
     "realbits: severe (59): list-directed I/O syntax error, unit -4, file CONIN$\n";
 

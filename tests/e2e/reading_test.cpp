@@ -6,20 +6,11 @@
 #include <string>
 
 #include "tests/support/exact_rational.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/program_run.h"
 
 namespace realbits::testing {
 namespace {
-
-const std::string kKindPrompt = " REAL(kind). Introdu \"kind\" (4;8;16): ";
-// List-directed records: a blank, then the text with its own leading blank.
-const std::string kKindFallback = "  \"kind\" invalid!\n  S-a luat kind =4.\n";
-// "(/,a)" ends the open prompt line, then the pattern line; then the name prompt, left open.
-const std::string kNameQuestion =
-    "\n Nume fisier de iesire = \"C-kind.rez\"\n Introdu C (<=8 char): ";
-const std::string kValuePrompt = " Introdu x: ";
-const std::string kEndOfInput =
-    "realbits: severe (24): end-of-file during read, unit -4, file CONIN$\n";
 
 std::string header(int kind) {
     return " Reprezentarea numerelor reale\r\n Tipul: REAL(" + std::to_string(kind) + ")\r\n\r\n";
@@ -41,7 +32,7 @@ TEST(ReadingKind, InvalidAnswersFallBackToFour) {
         SCOPED_TRACE(a.line);
         TempDir dir;
         RunResult run = runProgram(dir, a.line + "\nab\n1\nn\n");
-        std::string transcript = kKindPrompt + (a.kind == 0 ? kKindFallback : "") + kNameQuestion;
+        std::string transcript = kKindPrompt + (a.kind == 0 ? kKindFallback : "") + kNamePart;
         EXPECT_EQ(run.out.substr(0, transcript.size()), transcript);
         int kind = a.kind == 0 ? 4 : a.kind;
         std::optional<std::string> file = dir.read("ab-" + std::to_string(kind) + ".rez");
@@ -56,7 +47,7 @@ TEST(ReadingKind, EndOfInputTakesFourAndTheNameReadEndsTheRun) {
     for (std::string input : {"", "\n\n", "\x1a\n"}) {
         TempDir dir;
         RunResult run = runProgram(dir, input);
-        EXPECT_EQ(run.out, kKindPrompt + kKindFallback + kNameQuestion);
+        EXPECT_EQ(run.out, kKindPrompt + kKindFallback + kNamePart);
         EXPECT_EQ(run.err, kEndOfInput);
         EXPECT_EQ(run.exitStatus, 24);
     }

@@ -11,84 +11,11 @@
 #include <set>
 #include <string>
 
+#include "tests/support/expected_texts.h"
 #include "tests/support/program_run.h"
 
 namespace realbits::testing {
 namespace {
-
-std::string blanks(std::size_t n) {
-    return std::string(n, ' ');
-}
-std::string zeros(std::size_t n) {
-    return std::string(n, '0');
-}
-std::string dashes(std::size_t n) {
-    return std::string(n, '-');
-}
-
-const std::string kTitle = " Reprezentarea numerelor reale\r\n";
-
-// The result file's header for kind 4.
-const std::string kHeader4 = kTitle +
-                             " Tipul: REAL(4)\r\n"
-                             "\r\n"
-                             " xmax:  3.403E+38" +
-                             blanks(31) + "Emax = 127\r\n" +
-                             " xmin:  1.175E-38      1.401E-45 (denormal)" + blanks(5) +
-                             "Emin =-126\r\n"
-                             "\r\n"
-                             "\r\n"
-                             " bx: reprezentarea in format\r\n"
-                             "  S: bit de semn\r\n"
-                             "Exp: camp exponent\r\n"
-                             "  T: camp semnificand\r\n"
-                             "\r\n"
-                             "iT = T ca intreg\r\n"
-                             "\r\n"
-                             "E_stocat  = exponentul cu deplasare; E = exponent;\r\n"
-                             "Sig = semnificand;\r\n"
-                             "(Fr = fractia in model)\r\n" +
-                             dashes(63) + "\r\n\r\n";
-
-// The report of the REAL(4) value 1.5 in the result file.
-const std::string kReport15 =
-    "x: 1.500000E+00\r\n"
-    "bx:00111111 11000000 00000000 00000000 \r\n"
-    "  S:0\r\n"
-    "Exp:01111111\r\n"
-    "  T:1" +
-    zeros(22) +
-    "  (1-23)\r\n"
-    "iT:4194304\r\n"
-    "\r\n"
-    "E_stocat = 127;  E =0;\r\n"
-    "Sig = 1.5000000;\r\n"
-    "(Fr = 0.75000000)\r\n" +
-    dashes(50) + "\r\n";
-
-const std::string kQuestion = "\n\n Alt \"x\" (Y,y,/char): ";
-const std::string kNamePart = "\n Nume fisier de iesire = \"C-kind.rez\"\n Introdu C (<=8 char): ";
-const std::string kEndOfInput =
-    "realbits: severe (24): end-of-file during read, unit -4, file CONIN$\n";
-
-// How the program names a file of the directory in its messages.
-std::string fullPath(const TempDir& dir, const std::string& name) {
-    return std::filesystem::canonical(dir.path()).string() + "/" + name;
-}
-
-std::set<std::string> filesIn(const TempDir& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
-void expectFailure(const RunResult& result, int number, const std::string& errorLine) {
-    EXPECT_EQ(result.err, errorLine);
-    EXPECT_EQ(result.exitStatus, number);
-    EXPECT_EQ(result.signal, 0);
-}
 
 struct EndCase {
     const char* input;

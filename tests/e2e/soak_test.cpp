@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "tests/support/expected_texts.h"
 #include "tests/support/program_run.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -107,8 +108,6 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     }
     return n;
 }
-
-const std::string kQuestion = "\n\n Alt \"x\" (Y,y,/char): ";
 
 struct SoakRun {
     std::size_t reports = 0;        // separator lines in the result file

@@ -22,71 +22,22 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/expected_texts.h"
 #include "tests/support/program_run.h"
 
 namespace realbits::testing {
 namespace {
 
-std::string blanks(std::size_t n) {
-    return std::string(n, ' ');
-}
-std::string zeros(std::size_t n) {
-    return std::string(n, '0');
-}
-std::string dashes(std::size_t n) {
-    return std::string(n, '-');
-}
-
-// The result file's header for kind 4: title, type line, range lines and legend.
-const std::string kHeader4 =
-    " Reprezentarea numerelor reale\r\n"
-    " Tipul: REAL(4)\r\n"
-    "\r\n"
-    " xmax:  3.403E+38" +
-    blanks(31) + "Emax = 127\r\n" + " xmin:  1.175E-38      1.401E-45 (denormal)" + blanks(5) +
-    "Emin =-126\r\n"
-    "\r\n"
-    "\r\n"
-    " bx: reprezentarea in format\r\n"
-    "  S: bit de semn\r\n"
-    "Exp: camp exponent\r\n"
-    "  T: camp semnificand\r\n"
-    "\r\n"
-    "iT = T ca intreg\r\n"
-    "\r\n"
-    "E_stocat  = exponentul cu deplasare; E = exponent;\r\n"
-    "Sig = semnificand;\r\n"
-    "(Fr = fractia in model)\r\n" +
-    dashes(63) + "\r\n\r\n";
-
-// The report of the REAL(4) value 1.5 in the result file.
-const std::string kReport15 =
-    "x: 1.500000E+00\r\n"
-    "bx:00111111 11000000 00000000 00000000 \r\n"
-    "  S:0\r\n"
-    "Exp:01111111\r\n"
-    "  T:1" +
-    zeros(22) +
-    "  (1-23)\r\n"
-    "iT:4194304\r\n"
-    "\r\n"
-    "E_stocat = 127;  E =0;\r\n"
-    "Sig = 1.5000000;\r\n"
-    "(Fr = 0.75000000)\r\n" +
-    dashes(50) + "\r\n";
-
 // The screen: the program's line feeds arrive as CR LF; an answer typed with Enter is echoed
 // with CR LF.
-const std::string kKindPrompt = " REAL(kind). Introdu \"kind\" (4;8;16): ";
-const std::string kNamePrompt =
+const std::string kScreenNamePart =
     "\r\n Nume fisier de iesire = \"C-kind.rez\"\r\n Introdu C (<=8 char): ";
-const std::string kRange4 =
+const std::string kScreenRange4 =
     " xmax:  3.403E+38\r\n xmin:  1.175E-38      1.401E-45 (denormal)\r\n\r\n";
-const std::string kValuePrompt = " Introdu x: ";
-const std::string kConsole15 = " x:   1.500000    \r\n  11111111" + zeros(22) +
-                               "\r\n"
-                               "bx:00111111 11000000 00000000 00000000 ";
-const std::string kQuestion = "\r\n\r\n Alt \"x\" (Y,y,/char): ";
+const std::string kScreen15 = " x:   1.500000    \r\n  11111111" + zeros(22) +
+                              "\r\n"
+                              "bx:00111111 11000000 00000000 00000000 ";
+const std::string kScreenQuestion = "\r\n\r\n Alt \"x\" (Y,y,/char): ";
 
 // The program on the slave side of a pseudo-terminal that is its controlling terminal, its
 // standard input and its standard output; the error output is a pipe of its own.
@@ -234,9 +185,9 @@ TEST(Terminal, EveryPromptIsOnTheScreenBeforeTheAnswerIsTyped) {
     Terminal terminal(dir);
     const std::pair<std::string, std::string> steps[] = {
         {kKindPrompt, "4\r"},
-        {"4\r\n" + kNamePrompt, "t\r"},
-        {"t\r\n" + kRange4 + kValuePrompt, "1.5\r"},
-        {"1.5\r\n" + kConsole15 + kQuestion, "n\r"},
+        {"4\r\n" + kScreenNamePart, "t\r"},
+        {"t\r\n" + kScreenRange4 + kValuePrompt, "1.5\r"},
+        {"1.5\r\n" + kScreen15 + kScreenQuestion, "n\r"},
     };
     std::string screen;
     for (const auto& [shown, typed] : steps) {
@@ -283,8 +234,8 @@ TEST_P(TerminalStop, AtEachPromptKeepsEveryRecordWrittenSoFar) {
         {"second x", kHeader4 + kReport15 + " \r\n"},
     };
     const std::pair<std::string, std::string> steps[] = {
-        {kKindPrompt, "4\r"}, {kNamePrompt, "t\r"},         {kValuePrompt, "1.5\r"},
-        {kQuestion, "y\r"},   {"y\r\n" + kValuePrompt, ""},
+        {kKindPrompt, "4\r"},     {kScreenNamePart, "t\r"},     {kValuePrompt, "1.5\r"},
+        {kScreenQuestion, "y\r"}, {"y\r\n" + kValuePrompt, ""},
     };
     for (std::size_t stopAt = 0; stopAt < std::size(prompts); ++stopAt) {
         SCOPED_TRACE(std::string("at the ") + prompts[stopAt].name + " prompt");

@@ -25,7 +25,9 @@ namespace {
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void setNonBlocking(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 // Reads what is available from fd into `into`; false once the other end has closed.
 bool drain(int fd, std::string& into) {
@@ -60,12 +62,14 @@ RunResult statusOf(int status) {
         if (::setgid(*options.runAs) != 0 || ::setuid(*options.runAs) != 0) ::_exit(126);
     }
     // Signals that the test runner ignores are not ignored in the program.
-    for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGXFSZ}) ::signal(s, SIG_DFL);
+    for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGXFSZ})
+        ::signal(s, SIG_DFL);
     std::vector<char*> argv;
     std::string binary = options.binary.empty() ? REALBITS_BINARY : options.binary;
     argv.push_back(binary.data());
     std::vector<std::string> arguments = options.arguments;
-    for (std::string& a : arguments) argv.push_back(a.data());
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     ::execv(binary.c_str(), argv.data());
     ::_exit(127);
@@ -157,7 +161,8 @@ RunResult runProgram(const TempDir& dir, const RunOptions& options) {
         } else {
             ::dup2(errPipe[1], 2);
         }
-        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+        for (int fd = 3; fd < 1024; ++fd)
+            ::close(fd);
         execChild(dir.path(), options);
     }
 
@@ -196,8 +201,8 @@ RunResult runProgram(const TempDir& dir, const RunOptions& options) {
         if (errOpen) errOpen = drain(errPipe[0], result.err);
         if (inFd >= 0) {
             while (written < options.input.size()) {
-                ssize_t n = ::write(inFd, options.input.data() + written,
-                                    options.input.size() - written);
+                ssize_t n =
+                    ::write(inFd, options.input.data() + written, options.input.size() - written);
                 if (n <= 0) break;
                 written += static_cast<std::size_t>(n);
             }
@@ -245,7 +250,8 @@ LiveProgram::LiveProgram(const TempDir& dir, const RunOptions& options) {
         } else {
             ::dup2(errPipe[1], 2);
         }
-        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+        for (int fd = 3; fd < 1024; ++fd)
+            ::close(fd);
         execChild(dir.path(), options);
     }
     ::close(inPipe[0]);
@@ -300,7 +306,8 @@ void LiveProgram::pump(std::chrono::milliseconds timeout) {
 bool LiveProgram::waitForOutputEnding(const std::string& text, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (out_.size() >= text.size() && out_.compare(out_.size() - text.size(), text.size(), text) == 0) {
+        if (out_.size() >= text.size() &&
+            out_.compare(out_.size() - text.size(), text.size(), text) == 0) {
             return true;
         }
         if (std::chrono::steady_clock::now() > deadline || (outFd_ < 0 && errFd_ < 0)) return false;
@@ -308,11 +315,14 @@ bool LiveProgram::waitForOutputEnding(const std::string& text, std::chrono::mill
     }
 }
 
-void LiveProgram::signal(int number) { ::kill(pid_, number); }
+void LiveProgram::signal(int number) {
+    ::kill(pid_, number);
+}
 
 RunResult LiveProgram::wait() {
     closeInput();
-    while (outFd_ >= 0 || errFd_ >= 0) pump(std::chrono::milliseconds(50));
+    while (outFd_ >= 0 || errFd_ >= 0)
+        pump(std::chrono::milliseconds(50));
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
@@ -377,8 +387,8 @@ std::optional<ProcessMemory> processMemory(pid_t pid) {
     int found = 0;
     std::string line;
     while (std::getline(status, line)) {
-        long* field = line.starts_with("VmRSS:")   ? &memory.residentKb
-                      : line.starts_with("VmHWM:") ? &memory.peakResidentKb
+        long* field = line.starts_with("VmRSS:")    ? &memory.residentKb
+                      : line.starts_with("VmHWM:")  ? &memory.peakResidentKb
                       : line.starts_with("VmSize:") ? &memory.addressSpaceKb
                                                     : nullptr;
         if (field == nullptr) continue;

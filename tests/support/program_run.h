@@ -17,7 +17,7 @@ namespace realbits::testing {
 
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -30,7 +30,7 @@ public:
     void write(const std::string& name, const std::string& bytes) const;
     bool exists(const std::string& name) const;
 
-private:
+  private:
     std::string path_;
 };
 
@@ -61,7 +61,7 @@ RunResult runProgram(const TempDir& dir, const std::string& input);
 // A program that runs while the test talks to it: input written piece by piece, output awaited,
 // signals sent.
 class LiveProgram {
-public:
+  public:
     LiveProgram(const TempDir& dir, std::vector<std::string> arguments = {});
     // With the arguments, limits, user, binary and error output of `options` (its input and
     // standard output modes do not apply: both are pipes).
@@ -90,7 +90,7 @@ public:
     void closeOutput();
     pid_t pid() const { return pid_; }
 
-private:
+  private:
     void pump(std::chrono::milliseconds timeout);
 
     pid_t pid_ = -1;
