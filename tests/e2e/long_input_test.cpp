@@ -14,14 +14,6 @@
 #include "tests/support/expected_texts.h"
 #include "tests/support/program_run.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define REALBITS_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define REALBITS_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 namespace realbits::testing {
 namespace {
 

@@ -10,7 +10,7 @@
 namespace realbits::testing {
 
 class BigUint {
-public:
+  public:
     BigUint() = default;
     BigUint(unsigned __int128 value) {  // NOLINT: converting on purpose
         while (value != 0) {
@@ -53,7 +53,8 @@ public:
         BigUint r;
         std::uint64_t carry = 0;
         for (std::size_t i = 0; i < std::max(a.limbs_.size(), b.limbs_.size()) || carry; ++i) {
-            carry += (i < a.limbs_.size() ? a.limbs_[i] : 0) + std::uint64_t{i < b.limbs_.size() ? b.limbs_[i] : 0};
+            carry += (i < a.limbs_.size() ? a.limbs_[i] : 0) +
+                     std::uint64_t{i < b.limbs_.size() ? b.limbs_[i] : 0};
             r.limbs_.push_back(static_cast<std::uint32_t>(carry));
             carry >>= 32;
         }
@@ -66,7 +67,8 @@ public:
         BigUint r = a;
         std::int64_t borrow = 0;
         for (std::size_t i = 0; i < r.limbs_.size(); ++i) {
-            std::int64_t v = std::int64_t{r.limbs_[i]} - borrow - (i < b.limbs_.size() ? std::int64_t{b.limbs_[i]} : 0);
+            std::int64_t v = std::int64_t{r.limbs_[i]} - borrow -
+                             (i < b.limbs_.size() ? std::int64_t{b.limbs_[i]} : 0);
             borrow = v < 0 ? 1 : 0;
             r.limbs_[i] = static_cast<std::uint32_t>(v + (borrow << 32));
         }
@@ -119,7 +121,8 @@ public:
         BigUint r;
         for (std::size_t i = whole; i < a.limbs_.size(); ++i) {
             std::uint64_t v = a.limbs_[i] >> part;
-            if (part != 0 && i + 1 < a.limbs_.size()) v |= std::uint64_t{a.limbs_[i + 1]} << (32 - part);
+            if (part != 0 && i + 1 < a.limbs_.size())
+                v |= std::uint64_t{a.limbs_[i + 1]} << (32 - part);
             r.limbs_.push_back(static_cast<std::uint32_t>(v));
         }
         r.trim();
@@ -150,14 +153,16 @@ public:
                 chunk /= 10;
             }
         }
-        while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+        while (digits.size() > 1 && digits.back() == '0')
+            digits.pop_back();
         std::reverse(digits.begin(), digits.end());
         return digits;
     }
 
     static BigUint fromDecimal(const std::string& digits) {
         BigUint r;
-        for (char c : digits) r = r * BigUint(10) + BigUint(static_cast<unsigned>(c - '0'));
+        for (char c : digits)
+            r = r * BigUint(10) + BigUint(static_cast<unsigned>(c - '0'));
         return r;
     }
 
@@ -209,9 +214,10 @@ public:
         }
     }
 
-private:
+  private:
     void trim() {
-        while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
+        while (!limbs_.empty() && limbs_.back() == 0)
+            limbs_.pop_back();
     }
 
     std::vector<std::uint32_t> limbs_;  // least significant first

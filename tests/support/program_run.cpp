@@ -51,6 +51,22 @@ RunResult statusOf(int status) {
     return result;
 }
 
+[[noreturn]] void execChild(const std::string& dir, const RunOptions& options);
+
+// In the child, after the standard input and output: the error output (the pipe, or closed),
+// no other descriptors, then the program.
+[[noreturn]] void redirectErrorAndExec(const TempDir& dir, const RunOptions& options,
+                                       int errorPipe) {
+    if (options.stderrMode == RunOptions::Stderr::Closed) {
+        ::close(2);
+    } else {
+        ::dup2(errorPipe, 2);
+    }
+    for (int fd = 3; fd < 1024; ++fd)
+        ::close(fd);
+    execChild(dir.path(), options);
+}
+
 // In the child: limits, user, then the program.
 [[noreturn]] void execChild(const std::string& dir, const RunOptions& options) {
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
@@ -156,14 +172,7 @@ RunResult runProgram(const TempDir& dir, const RunOptions& options) {
                 ::close(1);
                 break;
         }
-        if (options.stderrMode == RunOptions::Stderr::Closed) {
-            ::close(2);
-        } else {
-            ::dup2(errPipe[1], 2);
-        }
-        for (int fd = 3; fd < 1024; ++fd)
-            ::close(fd);
-        execChild(dir.path(), options);
+        redirectErrorAndExec(dir, options, errPipe[1]);
     }
 
     ::close(outPipe[1]);
@@ -245,14 +254,7 @@ LiveProgram::LiveProgram(const TempDir& dir, const RunOptions& options) {
     if (pid_ == 0) {
         ::dup2(inPipe[0], 0);
         ::dup2(outPipe[1], 1);
-        if (options.stderrMode == RunOptions::Stderr::Closed) {
-            ::close(2);
-        } else {
-            ::dup2(errPipe[1], 2);
-        }
-        for (int fd = 3; fd < 1024; ++fd)
-            ::close(fd);
-        execChild(dir.path(), options);
+        redirectErrorAndExec(dir, options, errPipe[1]);
     }
     ::close(inPipe[0]);
     ::close(outPipe[1]);

@@ -13,6 +13,16 @@
 #include <utility>
 #include <vector>
 
+// Defined in a build with the address sanitizer, under which memory limits and measurements
+// do not hold.
+#if defined(__SANITIZE_ADDRESS__)
+#define REALBITS_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define REALBITS_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace realbits::testing {
 
 // A fresh directory under the system's temporary directory, removed with everything in it.

@@ -11,13 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bits.h"
 #include "tests/support/program_run.h"
 #include "textio/value_reader.h"
 
 namespace realbits::testing {
 namespace {
-
-using Uint128 = unsigned __int128;
 
 struct CorpusLine {
     int number;
@@ -39,21 +38,6 @@ std::vector<CorpusLine> readCorpus() {
         lines.push_back(entry);
     }
     return lines;
-}
-
-std::string hex(Uint128 bits, int storageBits) {
-    std::string text;
-    for (int shift = storageBits - 4; shift >= 0; shift -= 4) {
-        text += "0123456789ABCDEF"[static_cast<int>(bits >> shift) & 15];
-    }
-    return text;
-}
-
-template <class T>
-Uint128 bitsOf(T value) {
-    if constexpr (sizeof(T) == 4) return std::bit_cast<std::uint32_t>(value);
-    if constexpr (sizeof(T) == 8) return std::bit_cast<std::uint64_t>(value);
-    if constexpr (sizeof(T) == 16) return std::bit_cast<Uint128>(value);
 }
 
 // Checks one kind, column `column` of the corpus.

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/bits.h"
 #include "tests/support/exact_rational.h"
 #include "textio/value_reader.h"
 
@@ -42,14 +43,6 @@ int caseCount(int regular) {
         count = regular * std::max(1, std::atoi(scale));
     }
     return std::max(count, 1);
-}
-
-std::string hex(Uint128 bits, int storageBits) {
-    std::string text;
-    for (int shift = storageBits - 4; shift >= 0; shift -= 4) {
-        text += "0123456789ABCDEF"[static_cast<int>(bits >> shift) & 15];
-    }
-    return text;
 }
 
 // One kind: its format, the type the program converts into, the decimal magnitudes of its range.
