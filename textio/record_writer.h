@@ -33,8 +33,8 @@ class OutputRecord {
     }
     // Writes `field` from the current column on, replacing what stands there.
     void put(std::string_view field);
-    // Appends a field that its editor writes straight to the end of the output text, when the
-    // current column is there; false when it is not (then the field goes through put).
+    // Whether the current column is at the end of the output text, so that a field's editor can
+    // append to it directly and `appended` take note of it; otherwise a field goes through put.
     bool atEnd() const {
         return fixedLength_ == 0 && base_ + static_cast<std::size_t>(column_ - 1) == out_->size();
     }
