@@ -295,6 +295,11 @@ void LiveProgram::closeInput() {
 void LiveProgram::pump(std::chrono::milliseconds timeout) {
     pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
     ::poll(fds, 2, static_cast<int>(timeout.count()));
+    drainOutputs();
+}
+
+// Takes what the program has written so far; an output whose other end has closed is closed.
+void LiveProgram::drainOutputs() {
     if (outFd_ >= 0 && !drain(outFd_, out_)) {
         ::close(outFd_);
         outFd_ = -1;
@@ -353,14 +358,7 @@ bool LiveProgram::sendAll(const std::string& bytes) {
         }
         pollfd fds[3] = {{in_, POLLOUT, 0}, {outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
         ::poll(fds, 3, 100);
-        if (outFd_ >= 0 && !drain(outFd_, out_)) {
-            ::close(outFd_);
-            outFd_ = -1;
-        }
-        if (errFd_ >= 0 && !drain(errFd_, err_)) {
-            ::close(errFd_);
-            errFd_ = -1;
-        }
+        drainOutputs();
     }
     ::fcntl(in_, F_SETFL, ::fcntl(in_, F_GETFL) & ~O_NONBLOCK);
     return taken;

@@ -102,6 +102,7 @@ class LiveProgram {
 
   private:
     void pump(std::chrono::milliseconds timeout);
+    void drainOutputs();
 
     pid_t pid_ = -1;
     int in_ = -1;
