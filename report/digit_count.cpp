@@ -30,7 +30,8 @@ std::int32_t digitCount(std::int64_t n) {
     if (magnitude < 1000000) {
         // Up to six digits the single-precision rule counts exactly: count them directly.
         std::int32_t digits = 1;
-        for (std::uint64_t rest = magnitude; rest >= 10; rest /= 10) ++digits;
+        for (std::uint64_t rest = magnitude; rest >= 10; rest /= 10)
+            ++digits;
         return n < 0 ? digits + 1 : digits;
     }
     float value = static_cast<float>(magnitude);  // round to nearest, ties to even
