@@ -87,11 +87,23 @@ void stopIfHungUp(int fd, int error) {
     if (::poll(&state, 1, 0) == 1 && (state.revents & POLLHUP) != 0) ::raise(SIGHUP);
 }
 
+// Once the terminal's hang-up has been processed, a read gives no bytes instead of EIO. A
+// terminal (a character device) that reports POLLHUP has hung up; Ctrl+D on a live terminal does
+// not report it, and neither does /dev/null. (A pipe reports POLLHUP at its end, which is the
+// ordinary end of input: it is not a character device.)
+void stopIfHungUpAtEnd(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return;
+    pollfd state{fd, POLLIN, 0};
+    if (::poll(&state, 1, 0) == 1 && (state.revents & POLLHUP) != 0) ::raise(SIGHUP);
+}
+
 class HostSystem final : public System {
   public:
     ReadResult readInput(char* buffer, std::size_t size) override {
         for (;;) {
             ssize_t n = ::read(STDIN_FILENO, buffer, size);
+            if (n == 0) stopIfHungUpAtEnd(STDIN_FILENO);
             if (n >= 0) return {static_cast<long>(n), 0};
             if (errno == EINTR) continue;
             int error = errno;
