@@ -1,8 +1,8 @@
 #include "report/digit_count.h"
 
-#include <quadmath.h>
-
 #include <cmath>
+
+#include "textio/numeric/numeric.h"
 
 namespace realbits::report {
 
@@ -18,7 +18,7 @@ float log10Rounded(float x) {
     if (std::fabs(wide - halfway) > 4 * std::fabs(std::nextafter(wide, 0.0) - wide)) {
         return rounded;
     }
-    return static_cast<float>(log10q(static_cast<__float128>(x)));
+    return static_cast<float>(numeric::log10(static_cast<real16>(x)));
 }
 
 namespace {

@@ -1,9 +1,7 @@
 #include "report/kind_layout.h"
 
-#include <quadmath.h>
-
-#include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace realbits::report {
 namespace {
@@ -43,28 +41,29 @@ const KindLayout& forKind(std::int32_t kind) {
     }
 }
 
-// Powers of two computed in the kind itself, as 2 of the kind raised to an integer power.
+namespace {
+
+// Exact powers of two in the kind itself: 1 scaled by the exponent, never flushed to zero.
+template <class T>
+Range<T> rangeOf(const KindLayout& k) {
+    const T one = 1;
+    const T two = 2;
+    return {(two - numeric::scaleByPowerOfTwo(one, 1 - k.precision)) *
+                numeric::scaleByPowerOfTwo(one, k.Emax),
+            numeric::scaleByPowerOfTwo(one, k.Emin),
+            numeric::scaleByPowerOfTwo(one, k.Emin - k.fractionBits)};
+}
+
+}  // namespace
+
 Range<float> range4() {
-    const KindLayout& k = kReal4;
-    float two = 2.0f;
-    return {(two - std::pow(two, static_cast<float>(1 - k.precision))) *
-                std::pow(two, static_cast<float>(k.Emax)),
-            std::pow(two, static_cast<float>(k.Emin)),
-            std::pow(two, static_cast<float>(k.Emin - k.fractionBits))};
+    return rangeOf<float>(kReal4);
 }
-
 Range<double> range8() {
-    const KindLayout& k = kReal8;
-    double two = 2.0;
-    return {(two - std::pow(two, 1 - k.precision)) * std::pow(two, k.Emax), std::pow(two, k.Emin),
-            std::pow(two, k.Emin - k.fractionBits)};
+    return rangeOf<double>(kReal8);
 }
-
 Range<real16> range16() {
-    const KindLayout& k = kReal16;
-    real16 two = 2;
-    return {(two - powq(two, 1 - k.precision)) * powq(two, k.Emax), powq(two, k.Emin),
-            powq(two, k.Emin - k.fractionBits)};
+    return rangeOf<real16>(kReal16);
 }
 
 ValueClass classify(const KindLayout& layout, std::int32_t storedExponent, bool fractionNonzero) {

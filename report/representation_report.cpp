@@ -1,9 +1,5 @@
 #include "report/representation_report.h"
 
-#include <quadmath.h>
-
-#include <cmath>
-
 #include "report/digit_count.h"
 #include "report/kind_layout.h"
 #include "textio/field_editor.h"
@@ -54,26 +50,17 @@ constexpr int kindOf() {
     return static_cast<int>(sizeof(T));
 }
 
+// An exact power of two of the kind.
 template <class T>
-T power(T two, int exponent) {
-    if constexpr (std::is_same_v<T, real16>) {
-        return powq(two, exponent);
-    } else if constexpr (std::is_same_v<T, float>) {
-        return std::pow(two, static_cast<float>(exponent));
-    } else {
-        return std::pow(two, exponent);
-    }
+T powerOfTwo(int exponent) {
+    return numeric::scaleByPowerOfTwo(T(1), exponent);
 }
 
 // The fraction of the model: f with 0.5 <= |f| < 1 and x = f * 2^e.
 template <class T>
 T modelFraction(T x) {
     int exponent = 0;
-    if constexpr (std::is_same_v<T, real16>) {
-        return frexpq(x, &exponent);
-    } else {
-        return std::frexp(x, &exponent);
-    }
+    return numeric::fractionAndExponent(x, exponent);
 }
 
 }  // namespace
@@ -165,7 +152,7 @@ void RepresentationReport::report(T x) {
         std::int64_t tLow = 0;
         textio::readBinaryField(cut(SIG_CH, 1, 63), tHigh);
         textio::readBinaryField(cut(SIG_CH, 64, 112), tLow);
-        real16 xT = static_cast<real16>(tHigh) * power<real16>(2, 49) + static_cast<real16>(tLow);
+        real16 xT = static_cast<real16>(tHigh) * powerOfTwo<real16>(49) + static_cast<real16>(tLow);
         writer_.writeListDirected(Sink::ResultFile, {"xT:", xT});
         fraction = xT;
         fractionNonzero = tHigh != 0 || tLow != 0;
@@ -182,7 +169,7 @@ void RepresentationReport::report(T x) {
 
     if (valueClass == ValueClass::Normal || valueClass == ValueClass::Subnormal) {
         bool normal = valueClass == ValueClass::Normal;
-        T ulp = power(T(2), 1 - layout.precision);
+        T ulp = powerOfTwo<T>(1 - layout.precision);
         T Sig = normal ? T(1) + fraction * ulp : fraction * ulp;
         T Fr = modelFraction(x);
         if constexpr (kindOf<T>() == 4) {

@@ -254,7 +254,7 @@ bool scaleAndRound(u128 m, int e, int s, u128& result) {
 
 // |x| = m * 2^e for a finite nonzero x.
 void decompose(real16 x, u128& m, int& e) {
-    u128 bits = std::bit_cast<u128>(x);
+    u128 bits = numeric::bitsOf(x);
     int stored = static_cast<int>((bits >> kFractionBits) & 0x7fff);
     m = bits & ((u128{1} << kFractionBits) - 1);
     if (stored == 0) {
@@ -337,7 +337,7 @@ bool fromDecimal(std::string_view digits, int exponent, real16& result) {
     // The value is about P * 2^E, its leading bit of weight 2^top.
     int top = P.bitLength() - 1 + p.E;
     if (top > kBias) {
-        result = static_cast<real16>(__builtin_inf());
+        result = numeric::infinity16();
         return true;
     }
     // The weight of the last bit kept: 112 below the leading one, or the smallest subnormal's.
@@ -352,10 +352,10 @@ bool fromDecimal(std::string_view digits, int exponent, real16& result) {
         bits = (stored << kFractionBits) + (significand - (u128{1} << kFractionBits));
     }
     if ((bits >> kFractionBits) >= 0x7fff) {
-        result = static_cast<real16>(__builtin_inf());
+        result = numeric::infinity16();
         return true;
     }
-    result = std::bit_cast<real16>(bits);
+    result = numeric::fromBits(bits);
     return true;
 }
 

@@ -1,13 +1,13 @@
 // Fast exact conversions between binary128 and decimal. Each computes with a 256-bit
 // approximation of a power of ten and a bound on its error, and answers only when that bound
 // proves the rounding (to nearest, ties to even on the exact value); otherwise it declines and
-// the caller takes libquadmath's exact but slow conversion.
+// the caller takes the platform's exact but slow conversion.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "textio/item.h"
+#include "textio/numeric/numeric.h"
 
 namespace realbits::textio::binary128 {
 

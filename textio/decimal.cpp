@@ -1,14 +1,11 @@
 #include "textio/decimal.h"
 
-#include "textio/binary128.h"
-
-#include <quadmath.h>
-
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "textio/binary128.h"
+#include "textio/numeric/numeric.h"
 
 namespace realbits::textio::decimal {
 namespace {
@@ -61,67 +58,56 @@ int fromFixed(const char* text, const char* end, int places, std::string& digits
     return integerDigits;
 }
 
+// The platform's exact conversion, through the numeric module.
 template <class T>
-int significantStd(T x, int n, char* digits) {
+int significantPlatform(T x, int n, char* digits) {
     Scratch buffer(static_cast<std::size_t>(n) + 16);
-    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(x),
-                                std::chars_format::scientific, n - 1);
-    return fromScientific(buffer.data(), result.ptr, n, digits);
+    std::size_t length = numeric::scientific(x, n - 1, buffer.data(), buffer.size());
+    return fromScientific(buffer.data(), buffer.data() + length, n, digits);
 }
 
 // Digits of the integer part: at most about (binary exponent + 1) * log10(2) + 1.
 template <class T>
 std::size_t integerDigitBound(T x) {
     int exponent = 0;
-    if constexpr (std::is_same_v<T, real16>) {
-        frexpq(x, &exponent);
-    } else {
-        std::frexp(x, &exponent);
-    }
+    numeric::fractionAndExponent(x, exponent);
     return exponent > 0 ? static_cast<std::size_t>(exponent) * 30103 / 100000 + 2 : 1;
 }
 
 template <class T>
-int fixedStd(T x, int places, std::string& digits) {
-    T magnitude = std::fabs(x);
-    Scratch buffer(integerDigitBound(magnitude) + static_cast<std::size_t>(places) + 8);
-    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
-                                std::chars_format::fixed, places);
-    return fromFixed(buffer.data(), result.ptr, places, digits);
+int fixedPlatform(T x, int places, std::string& digits) {
+    Scratch buffer(integerDigitBound(x) + static_cast<std::size_t>(places) + 8);
+    std::size_t length = numeric::fixed(x, places, buffer.data(), buffer.size());
+    return fromFixed(buffer.data(), buffer.data() + length, places, digits);
 }
 
 }  // namespace
 
 int significantDigits(float x, int n, char* digits) {
-    return significantStd(x, n, digits);
+    return significantPlatform(x, n, digits);
 }
 int significantDigits(double x, int n, char* digits) {
-    return significantStd(x, n, digits);
+    return significantPlatform(x, n, digits);
 }
 
-// binary128: the fast conversion when it can prove its rounding, libquadmath otherwise.
+// binary128: the fast conversion when it can prove its rounding, the platform's otherwise.
 int significantDigits(real16 x, int n, char* digits) {
     if (int q; binary128::significantDigits(x, n, digits, q)) return q;
-    Scratch buffer(static_cast<std::size_t>(n) + 16);
-    int length = quadmath_snprintf(buffer.data(), buffer.size(), "%.*Qe", n - 1, fabsq(x));
-    return fromScientific(buffer.data(), buffer.data() + length, n, digits);
+    return significantPlatform(x, n, digits);
 }
 
 int fixedDigits(float x, int places, std::string& digits) {
-    return fixedStd(x, places, digits);
+    return fixedPlatform(x, places, digits);
 }
 int fixedDigits(double x, int places, std::string& digits) {
-    return fixedStd(x, places, digits);
+    return fixedPlatform(x, places, digits);
 }
 
 int fixedDigits(real16 x, int places, std::string& digits) {
     if (int integerDigits; binary128::fixedDigits(x, places, digits, integerDigits)) {
         return integerDigits;
     }
-    real16 magnitude = fabsq(x);
-    Scratch buffer(integerDigitBound(magnitude) + static_cast<std::size_t>(places) + 8);
-    int length = quadmath_snprintf(buffer.data(), buffer.size(), "%.*Qf", places, magnitude);
-    return fromFixed(buffer.data(), buffer.data() + length, places, digits);
+    return fixedPlatform(x, places, digits);
 }
 
 }  // namespace realbits::textio::decimal

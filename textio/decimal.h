@@ -1,6 +1,7 @@
 // Exact decimal digits of binary32, binary64 and binary128 values, rounded half to even on the
-// exact binary value. The digits come from the platform's correctly rounded conversions
-// (std::to_chars, and libquadmath for binary128); the field editor builds its layouts on them.
+// exact binary value. The digits come from the platform's correctly rounded conversions (the
+// numeric module) and, for binary128, from the program's own fast exact conversion wherever it
+// can prove its rounding; the field editor builds its layouts on them.
 #pragma once
 
 #include <string>

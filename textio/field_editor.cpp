@@ -1,10 +1,7 @@
 #include "textio/field_editor.h"
 
-#include <quadmath.h>
-
 #include <bit>
 #include <charconv>
-#include <cmath>
 
 #include "textio/decimal.h"
 #include "textio/failure.h"
@@ -12,7 +9,11 @@
 namespace realbits::textio {
 namespace {
 
-using uint128 = unsigned __int128;
+using numeric::isInfinite;
+using numeric::isNaN;
+using numeric::signBit;
+
+using numeric::uint128;
 
 // Scratch texts for one field; their buffers serve field after field.
 std::string& scratch(int which) {
@@ -70,7 +71,7 @@ uint128 storedBits(const Item& item) {
         case Item::Type::Real8:
             return std::bit_cast<std::uint64_t>(item.real8);
         case Item::Type::Real16:
-            return std::bit_cast<uint128>(item.realq);
+            return numeric::bitsOf(item.realq);
         case Item::Type::Text:
             break;
     }
@@ -97,33 +98,6 @@ void editBinary(const Descriptor& desc, uint128 bits, std::string& out) {
 }
 
 // ----- real values -----
-
-template <class T>
-bool isNan(T x) {
-    if constexpr (std::is_same_v<T, real16>) {
-        return isnanq(x) != 0;
-    } else {
-        return std::isnan(x);
-    }
-}
-
-template <class T>
-bool isInf(T x) {
-    if constexpr (std::is_same_v<T, real16>) {
-        return isinfq(x) != 0;
-    } else {
-        return std::isinf(x);
-    }
-}
-
-template <class T>
-bool isNegative(T x) {
-    if constexpr (std::is_same_v<T, real16>) {
-        return signbitq(x) != 0;
-    } else {
-        return std::signbit(x);
-    }
-}
 
 // Infinity or NaN in an E, D or G field: a sign column (blank, or "-" for a negative infinity),
 // then the text, then blanks.
@@ -181,7 +155,9 @@ void appendExponent(char letter, int exponent, int e, std::string& text) {
 // Exponent form Ew.d (or Dw.d, or Ew.dEe) with scale factor k.
 template <class T>
 void editExponentForm(char letter, int w, int d, int e, int k, T x, std::string& out) {
-    if (isNan(x) || isInf(x)) return specialInExponentField(isNan(x), isNegative(x), w, out);
+    if (isNaN(x) || isInfinite(x)) {
+        return specialInExponentField(isNaN(x), signBit(x), w, out);
+    }
     // Significant digits: k digits before the point and d - k + 1 after it for k > 0; for
     // k <= 0, -k zeros after the point, then d + k digits.
     int n = k > 0 ? d + 1 : d + k;
@@ -201,7 +177,7 @@ void editExponentForm(char letter, int w, int d, int e, int k, T x, std::string&
     }
 
     std::string& text = scratch(0);
-    bool negative = isNegative(x);
+    bool negative = signBit(x);
     if (negative) text += '-';
     std::size_t leadingZeroAt = text.size();
     if (k > 0) {
@@ -233,11 +209,11 @@ void fixedText(bool negative, std::string_view digits, int integerDigits, int wi
 
 template <class T>
 void editFixedForm(int w, int d, T x, std::string& out) {
-    if (isNan(x) || isInf(x)) return specialInFixedField(isNan(x), isNegative(x), w, out);
+    if (isNaN(x) || isInfinite(x)) return specialInFixedField(isNaN(x), signBit(x), w, out);
     std::string& digits = scratch(0);
     int integerDigits = decimal::fixedDigits(x, d, digits);
     std::string& text = scratch(1);
-    fixedText(isNegative(x), digits, integerDigits, w, text);
+    fixedText(signBit(x), digits, integerDigits, w, text);
     rightAligned(text, w, out);
 }
 
@@ -245,11 +221,7 @@ void editFixedForm(int w, int d, T x, std::string& out) {
 template <class T>
 int decimalExponentEstimate(T x) {
     int binary = 0;
-    if constexpr (std::is_same_v<T, real16>) {
-        frexpq(x, &binary);
-    } else {
-        std::frexp(x, &binary);
-    }
+    numeric::fractionAndExponent(x, binary);
     // 2^(binary-1) <= |x| < 2^binary; 1292913986 / 2^32 is log10(2) from below.
     return static_cast<int>((static_cast<long long>(binary - 1) * 1292913986LL) >> 32) - 1;
 }
@@ -259,7 +231,9 @@ int decimalExponentEstimate(T x) {
 // otherwise, and for zero.
 template <class T>
 void editGeneralForm(int w, int d, int e, T x, std::string& out) {
-    if (isNan(x) || isInf(x)) return specialInExponentField(isNan(x), isNegative(x), w, out);
+    if (isNaN(x) || isInfinite(x)) {
+        return specialInExponentField(isNaN(x), signBit(x), w, out);
+    }
     // The rounded value's exponent q is the leading digit's exponent plus one or two; where the
     // binary exponent alone puts q outside [0, d], the exponent form needs no first rounding.
     int estimate = x != 0 ? decimalExponentEstimate(x) : 0;
@@ -275,8 +249,7 @@ void editGeneralForm(int w, int d, int e, T x, std::string& out) {
         if (q >= 0 && q <= d) {
             int width = w - (e + 2);
             std::string& text = scratch(0);
-            fixedText(isNegative(x), std::string_view(p, static_cast<std::size_t>(d)), q, width,
-                      text);
+            fixedText(signBit(x), std::string_view(p, static_cast<std::size_t>(d)), q, width, text);
             rightAligned(text, width, out);
             out.append(static_cast<std::size_t>(e) + 2, ' ');
             return;

@@ -6,9 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace realbits {
-using real16 = __float128;
-}
+#include "textio/numeric/numeric.h"
 
 namespace realbits::textio {
 

@@ -1,9 +1,6 @@
 #include "textio/value_reader.h"
 
-#include <quadmath.h>
-
 #include <bit>
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -353,22 +350,10 @@ bool significantDigits(std::string_view mantissa, long exponent, char* digits, s
     return true;
 }
 
-// The magnitude of a checked decimal number (its mantissa not all zeros), rounded to nearest
-// with ties to even; false when it overflows the kind.
+// The platform's conversion of "mantissa e exponent", rounded to nearest with ties to even; false
+// when the magnitude overflows the kind.
 template <class T>
-bool convertMagnitude(const DecimalNumber& number, T& result) {
-    if constexpr (std::is_same_v<T, real16>) {
-        char digits[40];
-        std::size_t count = 0;
-        long scaled = 0;
-        if (significantDigits(number.mantissa, number.exponent, digits, 38, count, scaled) &&
-            scaled > INT_MIN / 2 && scaled < INT_MAX / 2 &&
-            binary128::fromDecimal(std::string_view(digits, count), static_cast<int>(scaled),
-                                   result)) {
-            return isinfq(result) == 0;
-        }
-    }
-    // The platform's conversion of "mantissa e exponent".
+bool platformConversion(const DecimalNumber& number, T& result) {
     char local[128];
     std::string longText;
     char* text = local;
@@ -381,14 +366,28 @@ bool convertMagnitude(const DecimalNumber& number, T& result) {
     text[length++] = 'e';
     length = static_cast<std::size_t>(
         std::to_chars(text + length, text + capacity - 1, number.exponent).ptr - text);
-    if constexpr (std::is_same_v<T, real16>) {
-        text[length] = '\0';
-        result = strtoflt128(text, nullptr);
-        return isinfq(result) == 0;
-    } else {
-        auto converted = std::from_chars(text, text + length, result, std::chars_format::general);
-        return converted.ec != std::errc::result_out_of_range;
+    numeric::decimalToBinary(std::string_view(text, length), result);
+    return !numeric::isInfinite(result);
+}
+
+// The magnitude of a checked decimal number (its mantissa not all zeros); false when it overflows
+// the kind.
+template <class T>
+bool convertMagnitude(const DecimalNumber& number, T& result) {
+    return platformConversion(number, result);
+}
+
+// binary128: the fast exact conversion where it can prove its rounding.
+bool convertMagnitude(const DecimalNumber& number, real16& result) {
+    char digits[40];
+    std::size_t count = 0;
+    long scaled = 0;
+    if (significantDigits(number.mantissa, number.exponent, digits, 38, count, scaled) &&
+        scaled > INT_MIN / 2 && scaled < INT_MAX / 2 &&
+        binary128::fromDecimal(std::string_view(digits, count), static_cast<int>(scaled), result)) {
+        return !numeric::isInfinite(result);
     }
+    return platformConversion(number, result);
 }
 
 // Converts a decimal number into the target; 0 or failure 64.

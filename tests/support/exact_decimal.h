@@ -37,7 +37,7 @@ constexpr BinaryFormat formatOf() {
     } else if constexpr (std::is_same_v<T, double>) {
         return {64, 52, 11};
     } else {
-        static_assert(std::is_same_v<T, __float128>);
+        static_assert(sizeof(T) == 16);
         return {128, 112, 15};
     }
 }

@@ -2,13 +2,14 @@
 #include "report/digit_count.h"
 
 #include <gtest/gtest.h>
-#include <quadmath.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+#include "textio/numeric/numeric.h"
 
 namespace realbits::report {
 namespace {
@@ -60,19 +61,22 @@ std::uint32_t bitsOf(float x) {
     return bits;
 }
 
-// The correctly rounded binary32 logarithm, from the binary128 one. log10q is within a few units
-// of binary128; the binary32 rounding of its result is taken only when the result lies more than
-// 2^12 such units away from the point halfway between two binary32 values, so that no error of
-// log10q can move it across. Closer than that, the reference cannot decide and the test fails.
+// The correctly rounded binary32 logarithm, from the binary128 one. The platform's binary128
+// logarithm is within a few units of binary128; the binary32 rounding of its result is taken only
+// when the result lies more than 2^12 such units away from the point halfway between two binary32
+// values, so that no error of the logarithm can move it across. Closer than that, the reference
+// cannot decide and the test fails.
 float referenceLog10(float x) {
-    __float128 wide = log10q(static_cast<__float128>(x));
+    real16 wide = numeric::log10(static_cast<real16>(x));
     float rounded = static_cast<float>(wide);
-    __float128 margin = 4096 * (nextafterq(wide, 1e10Q) - wide);
+    // 2^12 units in the last place of `wide` (none for log10(1) = 0, which is exact).
+    int exponent = 0;
+    numeric::fractionAndExponent(wide, exponent);
+    real16 margin = wide == 0 ? 0 : 4096 * numeric::scaleByPowerOfTwo(real16(1), exponent - 113);
     for (float neighbour :
          {std::nextafter(rounded, -INFINITY), std::nextafter(rounded, INFINITY)}) {
-        __float128 halfway =
-            (static_cast<__float128>(rounded) + static_cast<__float128>(neighbour)) / 2;
-        if (fabsq(wide - halfway) <= margin) {
+        real16 halfway = (static_cast<real16>(rounded) + static_cast<real16>(neighbour)) / 2;
+        if (numeric::magnitude(wide - halfway) <= margin) {
             ADD_FAILURE() << "the reference cannot round log10(" << x << ") to binary32";
         }
     }

@@ -1,7 +1,6 @@
 // The numeric fields as the records show them: tables of (descriptor, scale factor, value, field)
 // with the fields written out by hand, leading and trailing blanks included; and the "(B)" read.
 #include <gtest/gtest.h>
-#include <quadmath.h>
 
 #include <cstdint>
 #include <limits>
@@ -19,15 +18,26 @@ std::string rep(int count, char c) {
 }
 
 real16 quad(const char* text) {
-    return strtoflt128(text, nullptr);
+    std::string_view decimal = text;
+    bool negative = decimal.front() == '-';
+    if (negative) decimal.remove_prefix(1);
+    real16 x = 0;
+    numeric::decimalToBinary(decimal, x);
+    return negative ? -x : x;
 }
 
 constexpr float kInf4 = std::numeric_limits<float>::infinity();
 constexpr double kInf8 = std::numeric_limits<double>::infinity();
-const real16 kInf16 = quad("inf");
+const real16 kInf16 = numeric::infinity16();
+// The largest finite, smallest normal and smallest subnormal binary128 values, from their
+// encodings.
+const real16 kMax16 =
+    numeric::fromBits((numeric::uint128{0x7FFE} << 112) | ((numeric::uint128{1} << 112) - 1));
+const real16 kMin16 = numeric::fromBits(numeric::uint128{1} << 112);
+const real16 kDenormMin16 = numeric::fromBits(1);
 constexpr float kNaN4 = std::numeric_limits<float>::quiet_NaN();
 constexpr double kNaN8 = std::numeric_limits<double>::quiet_NaN();
-const real16 kNaN16 = quad("nan");
+const real16 kNaN16 = numeric::fromBits(numeric::kExponentField16 | numeric::uint128{1} << 111);
 
 struct FieldCase {
     const char* what;
@@ -65,9 +75,9 @@ TEST(FieldEditor, ExponentFormShowsTheRoundedExactValue) {
          1,
          std::numeric_limits<double>::denorm_min(),
          "  4.941-324"},
-        {"REAL(16) xmax: four exponent digits", {'D', 13, 3}, 1, FLT128_MAX, "   1.190+4932"},
-        {"REAL(16) xmin", {'D', 13, 3}, 1, FLT128_MIN, "   3.362-4932"},
-        {"REAL(16) smallest subnormal", {'D', 11, 3}, 1, FLT128_DENORM_MIN, " 6.475-4966"},
+        {"REAL(16) xmax: four exponent digits", {'D', 13, 3}, 1, kMax16, "   1.190+4932"},
+        {"REAL(16) xmin", {'D', 13, 3}, 1, kMin16, "   3.362-4932"},
+        {"REAL(16) smallest subnormal", {'D', 11, 3}, 1, kDenormMin16, " 6.475-4966"},
         {"REAL(4) 1.5", {'E', 13, 6}, 1, 1.5f, " 1.500000E+00"},
         {"REAL(4) -1.5 fills the field", {'E', 13, 6}, 1, -1.5f, "-1.500000E+00"},
         {"REAL(4) zero", {'E', 13, 6}, 1, 0.0f, " 0.000000E+00"},
@@ -77,7 +87,7 @@ TEST(FieldEditor, ExponentFormShowsTheRoundedExactValue) {
         {"REAL(16) xmax fills 1pE40.33",
          {'E', 40, 33},
          1,
-         FLT128_MAX,
+         kMax16,
          "1.189731495357231765085759326628007+4932"},
         {"REAL(16) nearest to 1.0E-1000 fills 1pE40.33",
          {'E', 40, 33},
@@ -180,7 +190,7 @@ TEST(FieldEditor, ListDirectedRealsChooseFixedOrExponentForm) {
         {"REAL(16) 123", real16(123), "   123." + rep(30, '0') + "      "},
         {"REAL(16) 2^112 - 1 has 34 digits", quad("5192296858534827628530496329220095"),
          "  5.192296858534827628530496329220095E+0033"},
-        {"REAL(16) xmin", FLT128_MIN, "  3.362103143112093506262677817321753E-4932"},
+        {"REAL(16) xmin", kMin16, "  3.362103143112093506262677817321753E-4932"},
     };
     for (const ListCase& c : cases) {
         EXPECT_EQ(editField(listDirectedDescriptor(c.item.type), 1, c.item), c.expected) << c.what;

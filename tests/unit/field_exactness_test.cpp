@@ -7,7 +7,6 @@
 //   REALBITS_EXACTNESS_COUNT=10000000 ctest --test-dir build -R FieldExactness -j 9
 // REALBITS_EXACTNESS_SEED=<n> changes the pseudo-random values.
 #include <gtest/gtest.h>
-#include <quadmath.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -238,13 +237,9 @@ void compareFields(const std::vector<Use>& uses, int count, Rng& rng,
 
 template <class T>
 T nearestTo(const std::string& text) {
-    if constexpr (std::is_same_v<T, float>) {
-        return std::strtof(text.c_str(), nullptr);
-    } else if constexpr (std::is_same_v<T, double>) {
-        return std::strtod(text.c_str(), nullptr);
-    } else {
-        return strtoflt128(text.c_str(), nullptr);
-    }
+    T x{};
+    numeric::decimalToBinary(text, x);
+    return x;
 }
 
 // A neighbour of x a few steps of the last bit away, with a random sign.
