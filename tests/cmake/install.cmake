@@ -8,5 +8,5 @@ if(GROFF)
 endif()
 add_test(NAME install_into_prefix
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-install ${CMAKE_COMMAND}
-                 ${PROJECT_BINARY_DIR})
+                 ${PROJECT_BINARY_DIR} ${CMAKE_CROSSCOMPILING_EMULATOR})
 set_tests_properties(install_into_prefix PROPERTIES LABELS install)

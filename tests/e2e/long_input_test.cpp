@@ -217,6 +217,7 @@ TEST(Memory, ALongLineIsGivenBackAfterItHasBeenRead) {
 // Memory runs out while a line without end grows: failure 98, with the header in the file.
 TEST(Memory, RunningOutWhileALineGrowsIsFailure98) {
     SKIP_UNDER_ADDRESS_SANITIZER("A limit of the address space");
+    if (std::string reason = runnerPreventsReason(); !reason.empty()) GTEST_SKIP() << reason;
     TempDir dir;
     LiveProgram program(dir);
     ASSERT_TRUE(program.sendAll("4\nt\n"));

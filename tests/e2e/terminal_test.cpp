@@ -181,6 +181,7 @@ class Terminal {
 };
 
 TEST(Terminal, EveryPromptIsOnTheScreenBeforeTheAnswerIsTyped) {
+    if (std::string reason = runnerPreventsReason(); !reason.empty()) GTEST_SKIP() << reason;
     TempDir dir;
     Terminal terminal(dir);
     const std::pair<std::string, std::string> steps[] = {
@@ -221,6 +222,7 @@ class TerminalStop : public ::testing::TestWithParam<StopCase> {};
 // The dialogue up to each of its prompts in turn, then the stop: the file holds what was written
 // up to that prompt (before the name is answered there is none).
 TEST_P(TerminalStop, AtEachPromptKeepsEveryRecordWrittenSoFar) {
+    if (std::string reason = runnerPreventsReason(); !reason.empty()) GTEST_SKIP() << reason;
     const StopCase& c = GetParam();
     struct Prompt {
         const char* name;

@@ -80,18 +80,54 @@ RunResult statusOf(int status) {
     // Signals that the test runner ignores are not ignored in the program.
     for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGXFSZ})
         ::signal(s, SIG_DFL);
+    std::vector<std::string> words;
+    if (options.binary.empty()) {
+        const ProgramUnderTest& program = programUnderTest();
+        words = program.runner;
+        words.push_back(program.binary);
+    } else {
+        words.push_back(options.binary);
+    }
+    words.insert(words.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> argv;
-    std::string binary = options.binary.empty() ? REALBITS_BINARY : options.binary;
-    argv.push_back(binary.data());
-    std::vector<std::string> arguments = options.arguments;
-    for (std::string& a : arguments)
-        argv.push_back(a.data());
+    for (std::string& word : words)
+        argv.push_back(word.data());
     argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
 }
 
+std::vector<std::string> words(const char* text) {
+    std::vector<std::string> result;
+    std::istringstream in(text == nullptr ? "" : text);
+    for (std::string word; in >> word;)
+        result.push_back(word);
+    return result;
+}
+
 }  // namespace
+
+const ProgramUnderTest& programUnderTest() {
+    static const ProgramUnderTest program = [] {
+        ProgramUnderTest p;
+        const char* binary = std::getenv("REALBITS_BINARY");
+        p.binary = binary != nullptr && *binary != '\0' ? binary : REALBITS_BINARY;
+        const char* runner = std::getenv("REALBITS_RUNNER");
+#if defined(REALBITS_DEFAULT_RUNNER)
+        if (runner == nullptr) runner = REALBITS_DEFAULT_RUNNER;
+#endif
+        p.runner = words(runner);
+        return p;
+    }();
+    return program;
+}
+
+std::string runnerPreventsReason() {
+    const ProgramUnderTest& program = programUnderTest();
+    if (program.runner.empty()) return {};
+    return "the program runs through " + program.runner.front() +
+           ", to which limits, memory measures and terminals would apply";
+}
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "realbits-XXXXXX").string();

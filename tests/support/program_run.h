@@ -53,7 +53,7 @@ struct RunOptions {
     std::vector<std::string> arguments;
     std::vector<std::pair<int, rlim_t>> limits;  // setrlimit(resource, soft = hard = value)
     std::optional<uid_t> runAs;                  // setgid/setuid to this user in the child
-    std::string binary;                          // default: the built realbits
+    std::string binary;                          // default: the program under test
     std::chrono::seconds timeout{60};
 };
 
@@ -63,6 +63,20 @@ struct RunResult {
     int exitStatus = -1;  // the exit status, or -1 when a signal ended the process
     int signal = 0;       // the signal that ended it
 };
+
+// The program under test and how it is started: the built realbits, or the file named by the
+// environment variable REALBITS_BINARY; directly, or through the command in REALBITS_RUNNER (words
+// separated by blanks: an emulator, Wine, node), which for a cross build defaults to its emulator.
+struct ProgramUnderTest {
+    std::vector<std::string> runner;
+    std::string binary;
+};
+const ProgramUnderTest& programUnderTest();
+
+// Why a test of this kind cannot run when the program runs through a runner (resource limits,
+// memory measures and pseudo-terminals then apply to the runner, not to the program); empty when
+// the program runs directly. Such tests skip with this reason.
+std::string runnerPreventsReason();
 
 // Runs the program in `dir` and waits for it to end.
 RunResult runProgram(const TempDir& dir, const RunOptions& options);
