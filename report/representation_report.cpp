@@ -88,12 +88,12 @@ void RepresentationReport::report(T x) {
 
     // ----- the bit pattern -----
     writer_.writeListDirected(Sink::Console, {"x:", x});
-    writer_.writeFormatted(Sink::Console, kBits, {x}, {n});
+    writer_.writeFormatted(Sink::Console, kBits, {x}, {{"n", n}});
     const Layout& echo = kindOf<T>() == 4 ? kEcho4 : kindOf<T>() == 8 ? kEcho8 : kEcho16;
     writer_.writeFormatted(Sink::ResultFile, echo, {"x:", x});
 
     CX.assign(static_cast<std::size_t>(n), ' ');
-    writer_.writeInternal(CX, kBitString, {x}, {n, n});
+    writer_.writeInternal(CX, kBitString, {x}, {{"n", n}});
     SIG_CH.assign(cut(CX, layout.exponentBits + 2, n));
     SIG_CH.resize(kSigChLength, ' ');
 
@@ -138,13 +138,15 @@ void RepresentationReport::report(T x) {
     if constexpr (kindOf<T>() == 4) {
         std::int32_t iT = 0;
         textio::readBinaryField(cut(CX, 10, 32), iT);
-        writer_.writeFormatted(Sink::ResultFile, kIntegerFraction, {"iT:", iT}, {digitCount4(iT)});
+        writer_.writeFormatted(Sink::ResultFile, kIntegerFraction, {"iT:", iT},
+                               {{"wT", digitCount4(iT)}});
         fraction = static_cast<T>(iT);
         fractionNonzero = iT != 0;
     } else if constexpr (kindOf<T>() == 8) {
         std::int64_t iT = 0;
         textio::readBinaryField(cut(CX, 13, 64), iT);
-        writer_.writeFormatted(Sink::ResultFile, kIntegerFraction, {"iT:", iT}, {digitCount8(iT)});
+        writer_.writeFormatted(Sink::ResultFile, kIntegerFraction, {"iT:", iT},
+                               {{"wT", digitCount8(iT)}});
         fraction = static_cast<T>(iT);
         fractionNonzero = iT != 0;
     } else {
@@ -164,7 +166,8 @@ void RepresentationReport::report(T x) {
     } else {
         std::int32_t shown = valueClass == ValueClass::Subnormal ? layout.Emin : E;
         writer_.writeFormatted(Sink::ResultFile, kExponentLine,
-                               {"E_stocat = ", E_stocat, ";  E =", shown, ";"}, {wEs, wE});
+                               {"E_stocat = ", E_stocat, ";  E =", shown, ";"},
+                               {{"wEs", wEs}, {"wE", wE}});
     }
 
     if (valueClass == ValueClass::Normal || valueClass == ValueClass::Subnormal) {

@@ -11,7 +11,8 @@ class Parser {
   public:
     explicit Parser(std::string_view text) : text_(text) {}
 
-    std::vector<LayoutItem> parse(int& revertIndex) {
+    std::vector<LayoutItem> parse(int& revertIndex, std::vector<std::string>& names) {
+        names_ = &names;
         skipBlanks();
         expect('(');
         std::vector<LayoutItem> items;
@@ -100,18 +101,18 @@ class Parser {
         ++pos_;
         switch (letter) {
             case 'A':
-                data.w = optionalWidth(data.wComputed);
+                data.w = optionalWidth(data.wComputed, data.wName);
                 break;
             case 'I':
             case 'B':
-                data.w = optionalWidth(data.wComputed);
+                data.w = optionalWidth(data.wComputed, data.wName);
                 if (data.w < 0 && !data.wComputed && letter == 'I') fail();
                 if (data.w >= 0 || data.wComputed) {
                     skipBlanks();
                     if (!atEnd() && peek() == '.') {
                         ++pos_;
                         skipBlanks();
-                        data.m = widthOrComputed(data.mComputed);
+                        data.m = widthOrComputed(data.mComputed, data.mName);
                     }
                 }
                 break;
@@ -119,7 +120,7 @@ class Parser {
             case 'D':
             case 'F':
             case 'G':
-                data.w = widthOrComputed(data.wComputed);
+                data.w = widthOrComputed(data.wComputed, data.wName);
                 skipBlanks();
                 expect('.');
                 skipBlanks();
@@ -137,25 +138,36 @@ class Parser {
         return data;
     }
 
-    int optionalWidth(bool& computed) {
+    int optionalWidth(bool& computed, int& name) {
         skipBlanks();
         if (atEnd()) return -1;
         if (peek() == '<' || std::isdigit(static_cast<unsigned char>(peek()))) {
-            return widthOrComputed(computed);
+            return widthOrComputed(computed, name);
         }
         return -1;
     }
 
-    int widthOrComputed(bool& computed) {
+    // A number, or <name>: a width computed when the statement runs, known by its name.
+    int widthOrComputed(bool& computed, int& name) {
         skipBlanks();
         if (!atEnd() && peek() == '<') {
             std::size_t close = text_.find('>', pos_);
-            if (close == std::string_view::npos) fail();
+            if (close == std::string_view::npos || close == pos_ + 1) fail();
+            std::string_view found = text_.substr(pos_ + 1, close - pos_ - 1);
             pos_ = close + 1;
             computed = true;
+            name = nameIndex(found);
             return 0;
         }
         return readNumber();
+    }
+
+    int nameIndex(std::string_view name) {
+        for (std::size_t i = 0; i < names_->size(); ++i) {
+            if ((*names_)[i] == name) return static_cast<int>(i);
+        }
+        names_->emplace_back(name);
+        return static_cast<int>(names_->size() - 1);
     }
 
     int readNumber() {
@@ -189,13 +201,14 @@ class Parser {
 
     std::string_view text_;
     std::size_t pos_ = 0;
+    std::vector<std::string>* names_ = nullptr;
 };
 
 }  // namespace
 
-Layout::Layout(std::string_view text) {
-    Parser parser(text);
-    items_ = parser.parse(revertIndex_);
+Layout::Layout(std::string_view text) : text_(text) {
+    Parser parser(text_);
+    items_ = parser.parse(revertIndex_, widthNames_);
     for (const LayoutItem& item : items_) {
         if (item.kind == LayoutItem::Kind::Data) hasData_ = true;
     }

@@ -4,9 +4,10 @@
 // Items: A, Aw, Iw[.m], Bw[.m], B, Ew.d[Ee], Dw.d, Fw.d, Gw.d[Ee]; kP (scale factor); Tn; nX;
 // [n]/ (record end); \ (the last record goes without line end); n( ... ) (group). Blanks are
 // ignored, letters may be of either case, and a width or minimum digit count written as <name>
-// is computed when the statement runs (the writer takes it from the statement's widths).
+// is computed when the statement runs: the statement supplies a value for each name.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct LayoutItem {
     int e = 0;        // Data: exponent digits; 0 when not given
     bool wComputed = false;
     bool mComputed = false;
+    int wName = -1;  // Data: index of a computed w's name in Layout::widthNames()
+    int mName = -1;  // Data: index of a computed m's name
     int count = 1;   // Scale: k; Tab: column; Skip: columns; RecordEnd and GroupOpen: repeat count
     int match = -1;  // GroupOpen: index of its GroupClose, and the other way round
 };
@@ -38,9 +41,14 @@ class Layout {
     // the outer level, or the start.
     int revertIndex() const { return revertIndex_; }
     bool hasDataItems() const { return hasData_; }
+    // The names of the computed widths, each once, in the order of their first appearance.
+    const std::vector<std::string>& widthNames() const { return widthNames_; }
+    const std::string& text() const { return text_; }
 
   private:
+    std::string text_;
     std::vector<LayoutItem> items_;
+    std::vector<std::string> widthNames_;
     int revertIndex_ = 0;
     bool hasData_ = false;
 };

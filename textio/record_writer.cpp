@@ -1,5 +1,7 @@
 #include "textio/record_writer.h"
 
+#include <array>
+#include <stdexcept>
 #include <vector>
 
 #include "textio/field_editor.h"
@@ -34,15 +36,45 @@ struct RecordWriter::Statement {
     bool noAdvance = false;
 };
 
+namespace {
+
+constexpr std::size_t kMaxComputedWidths = 4;
+
+// The statement's computed widths in the order of the layout's names. The names of a layout and
+// of the widths a statement gives for it must be the same: the program's layouts are constant, so
+// a difference is a fault of the program, not of its input.
+std::array<int, kMaxComputedWidths> bindWidths(const Layout& layout,
+                                               std::span<const Width> widths) {
+    std::array<int, kMaxComputedWidths> values{};
+    const std::vector<std::string>& names = layout.widthNames();
+    bool match = names.size() == widths.size() && names.size() <= kMaxComputedWidths;
+    for (std::size_t i = 0; match && i < names.size(); ++i) {
+        match = false;
+        for (const Width& width : widths) {
+            if (width.name == names[i]) {
+                values[i] = width.value;
+                match = true;
+            }
+        }
+    }
+    if (!match) {
+        throw std::logic_error("the widths given do not match the names in the layout " +
+                               layout.text());
+    }
+    return values;
+}
+
+}  // namespace
+
 void RecordWriter::writeFormatted(Sink sink, const Layout& layout,
                                   std::initializer_list<Item> items,
-                                  std::initializer_list<int> widths) {
+                                  std::initializer_list<Width> widths) {
     writeFormatted(sink, layout, std::span<const Item>(items.begin(), items.size()),
-                   std::span<const int>(widths.begin(), widths.size()));
+                   std::span<const Width>(widths.begin(), widths.size()));
 }
 
 void RecordWriter::writeFormatted(Sink sink, const Layout& layout, std::span<const Item> items,
-                                  std::span<const int> widths) {
+                                  std::span<const Width> widths) {
     Statement statement(sink);
     beginRecord(statement);
     walk(statement, layout, items, widths);
@@ -52,26 +84,25 @@ void RecordWriter::writeFormatted(Sink sink, const Layout& layout, std::span<con
 
 void RecordWriter::writeInternal(std::string& text, const Layout& layout,
                                  std::initializer_list<Item> items,
-                                 std::initializer_list<int> widths) {
+                                 std::initializer_list<Width> widths) {
     if (text.empty()) return;
     Statement statement(Sink::Console, text.size());
     beginRecord(statement);
     walk(statement, layout, std::span<const Item>(items.begin(), items.size()),
-         std::span<const int>(widths.begin(), widths.size()));
+         std::span<const Width>(widths.begin(), widths.size()));
     text.replace(0, text.size(), internal_, 0, text.size());
 }
 
 void RecordWriter::walk(Statement& statement, const Layout& layout, std::span<const Item> items,
-                        std::span<const int> widths) {
+                        std::span<const Width> widths) {
     const std::vector<LayoutItem>& layoutItems = layout.items();
+    const std::array<int, kMaxComputedWidths> widthValues = bindWidths(layout, widths);
     // Repeat counts still to go, for each group open at the current position.
     std::vector<int>& groupCounts = groupCounts_;
     groupCounts.clear();
     std::size_t nextItem = 0;
-    std::size_t nextWidth = 0;
-    auto computedWidth = [&]() {
-        int width = nextWidth < widths.size() ? widths[nextWidth] : -1;
-        ++nextWidth;
+    auto computedWidth = [&](int name) {
+        int width = widthValues[static_cast<std::size_t>(name)];
         if (width < 0 || width > 32767) fail(statement, failure::kFormatExpression);
         return width;
     };
@@ -98,7 +129,7 @@ void RecordWriter::walk(Statement& statement, const Layout& layout, std::span<co
             case LayoutItem::Kind::Data: {
                 if (nextItem == items.size()) return;
                 const Item& value = items[nextItem++];
-                int w = item.wComputed ? computedWidth() : item.w;
+                int w = item.wComputed ? computedWidth(item.wName) : item.w;
                 // A field written at the end of the record goes straight into the output text.
                 bool direct = record_.atEnd();
                 std::string& field = direct ? (statement.internal ? internal_ : pending_) : field_;
@@ -115,7 +146,7 @@ void RecordWriter::walk(Statement& statement, const Layout& layout, std::span<co
                 } else {
                     Descriptor descriptor{item.letter, w < 0 ? 0 : w, item.d, 1, item.e};
                     if (item.mComputed) {
-                        descriptor.m = computedWidth();
+                        descriptor.m = computedWidth(item.mName);
                     } else if (item.m >= 0) {
                         descriptor.m = item.m;
                     }

@@ -16,6 +16,12 @@ namespace realbits::textio {
 
 enum class Sink { Console, ResultFile };
 
+// The value of a computed width, "<name>" in the statement's layout.
+struct Width {
+    std::string_view name;
+    int value;
+};
+
 // The record being built, kept at the end of an output text (the statement's records on their
 // way to the sink, or a text variable): a current column (1 = the first character) and a
 // high-water column (the last column a field has written; the record's length).
@@ -67,12 +73,13 @@ class RecordWriter {
     RecordWriter(os::System& system, ResultFile& resultFile)
         : system_(system), resultFile_(resultFile) {}
 
-    // One write statement by a layout. `widths` supplies the computed widths ("<name>" in the
-    // layout), in the order the walk meets them.
+    // One write statement by a layout. `widths` gives the value of each computed width by its
+    // name; a layout and widths whose names differ are a fault of the program (std::logic_error),
+    // a value outside 0 to 32767 is failure 68.
     void writeFormatted(Sink sink, const Layout& layout, std::initializer_list<Item> items,
-                        std::initializer_list<int> widths = {});
+                        std::initializer_list<Width> widths = {});
     void writeFormatted(Sink sink, const Layout& layout, std::span<const Item> items,
-                        std::span<const int> widths = {});
+                        std::span<const Width> widths = {});
 
     // One list-directed write statement; the items may be none.
     void writeListDirected(Sink sink, std::initializer_list<Item> items);
@@ -81,14 +88,14 @@ class RecordWriter {
     // One write statement into the text variable `text`, its single record: the text is filled
     // with blanks, then the fields are written into it; its length does not change.
     void writeInternal(std::string& text, const Layout& layout, std::initializer_list<Item> items,
-                       std::initializer_list<int> widths = {});
+                       std::initializer_list<Width> widths = {});
 
     ResultFile& resultFile() { return resultFile_; }
 
   private:
     struct Statement;
     void walk(Statement& statement, const Layout& layout, std::span<const Item> items,
-              std::span<const int> widths);
+              std::span<const Width> widths);
     void emit(Statement& statement, bool lineEnd);
     void beginRecord(Statement& statement);
     void deliver(Statement& statement);

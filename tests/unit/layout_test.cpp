@@ -10,7 +10,7 @@
 namespace realbits::textio {
 namespace {
 
-// The items of a layout in a short notation of their own: "A8", "I<>" (computed width), "1P",
+// The items of a layout in a short notation of their own: "A8", "I<w>" (computed width), "1P",
 // "T49", "4X", "2/", "\", "8(" and ")".
 std::string describe(const Layout& layout) {
     std::string out;
@@ -20,7 +20,7 @@ std::string describe(const Layout& layout) {
             case LayoutItem::Kind::Data:
                 out += item.letter;
                 if (item.wComputed) {
-                    out += "<>";
+                    out += "<" + layout.widthNames().at(static_cast<std::size_t>(item.wName)) + ">";
                 } else if (item.w >= 0) {
                     out += std::to_string(item.w);
                 }
@@ -28,7 +28,8 @@ std::string describe(const Layout& layout) {
                     out += "." + std::to_string(item.d);
                     if (item.e > 0) out += "E" + std::to_string(item.e);
                 } else if (item.mComputed) {
-                    out += ".<>";
+                    out +=
+                        ".<" + layout.widthNames().at(static_cast<std::size_t>(item.mName)) + ">";
                 } else if (item.m >= 0) {
                     out += "." + std::to_string(item.m);
                 }
@@ -98,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"(e23.16, D13.3, g15.7e2)", "E23.16 D13.3 G15.7E2"},
         ParseCase{"(I4, i4.2, B, b8, B8.8)", "I4 I4.2 B B8 B8.8"},
         // Computed widths.
-        ParseCase{"(a,I<wT>)", "A I<>"}, ParseCase{"(B<n>.<n>)", "B<>.<>"},
-        ParseCase{"(B<n>)", "B<>"},
+        ParseCase{"(a,I<wT>)", "A I<wT>"}, ParseCase{"(B<n>.<n>)", "B<n>.<n>"},
+        ParseCase{"(B<n>)", "B<n>"}, ParseCase{"(I<a>, B<b>.<a>)", "I<a> B<b>.<a>"},
         // Nothing at all is a layout too: it writes one empty record.
         ParseCase{"()", ""}),
     CaseName());
@@ -137,6 +138,13 @@ TEST(Layout, GroupOpenAndCloseNameEachOther) {
     EXPECT_EQ(items[5].match, 3);
 }
 
+TEST(Layout, NamesEachComputedWidthOnceInTheOrderOfItsFirstAppearance) {
+    EXPECT_EQ(Layout("(/,a,I<wEs>,a,I<wE>,a)").widthNames(),
+              (std::vector<std::string>{"wEs", "wE"}));
+    EXPECT_EQ(Layout("(B<n>.<n>)").widthNames(), std::vector<std::string>{"n"});
+    EXPECT_TRUE(Layout("(a, I4)").widthNames().empty());
+}
+
 TEST(Layout, TellsWhetherItHasDataDescriptors) {
     EXPECT_TRUE(Layout("(/,a)").hasDataItems());
     EXPECT_FALSE(Layout("(//, 3x, \\)").hasDataItems());
@@ -152,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, NotALayout,
                          ::testing::Values("", "a", "(a", "(a))", "(a)x", "((a)", "(q)", "('text')",
                                            "(I)", "(E11)", "(E11.)", "(F8.2E2)", "(a8.2)", "(T)",
                                            "(3T4)", "(T0)", "(2\\)", "(P)", "(-1a)", "(I<w)",
-                                           "(0a)", "(0(a))", "(0/)", "(0x)", "(I40000)"),
+                                           "(I<>)", "(0a)", "(0(a))", "(0/)", "(0x)", "(I40000)"),
                          CaseName());
 
 }  // namespace

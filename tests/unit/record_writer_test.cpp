@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,7 @@ int exitStatusOf(Statement statement) {
 struct FormattedCase {
     const char* layout;
     std::vector<Item> items;
-    std::vector<int> widths;
+    std::vector<Width> widths;
     std::string records;  // as the console shows them
 };
 void PrintTo(const FormattedCase& c, std::ostream* os) {
@@ -180,20 +181,45 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     ComputedWidths, Formatted,
-    ::testing::Values(FormattedCase{"(a,I<wT>)", {"iT:", 2097152}, {7}, "iT:2097152\n"},
-                      // Width 0: the shortest field.
-                      FormattedCase{"(I<w>)", {-126}, {0}, "-126\n"},
-                      FormattedCase{"(B<w>)", {5}, {0}, "101\n"},
-                      // The widths are taken in the order the walk meets them.
-                      FormattedCase{"(I<a>, B<b>.<c>)", {7, 5}, {3, 6, 4}, "  7  0101\n"},
-                      FormattedCase{"(2(I<w>))", {1, 22}, {2, 3}, " 1 22\n"},
-                      FormattedCase{
-                          "(B<n>.<n>)", {1.0f}, {32, 32}, "001111111" + zeros(23) + "\n"}),
+    ::testing::Values(
+        FormattedCase{"(a,I<wT>)", {"iT:", 2097152}, {{"wT", 7}}, "iT:2097152\n"},
+        // Width 0: the shortest field.
+        FormattedCase{"(I<w>)", {-126}, {{"w", 0}}, "-126\n"},
+        FormattedCase{"(B<w>)", {5}, {{"w", 0}}, "101\n"},
+        // Each width is known by its name, whatever order the statement gives them in.
+        FormattedCase{"(I<a>, B<b>.<c>)", {7, 5}, {{"c", 4}, {"a", 3}, {"b", 6}}, "  7  0101\n"},
+        // A name that stands twice has one value.
+        FormattedCase{"(2(I<w>))", {1, 22}, {{"w", 3}}, "  1 22\n"},
+        FormattedCase{"(B<n>.<n>)", {1.0f}, {{"n", 32}}, "001111111" + zeros(23) + "\n"}),
     CaseName());
+
+// The names of a layout's computed widths and of the widths a statement gives must be the same:
+// anything else is a fault of the program, found before any record is written.
+TEST(ComputedWidth, NamesThatDoNotMatchTheLayoutAreAFaultOfTheProgram) {
+    struct Mismatch {
+        const char* layout;
+        std::vector<Width> widths;
+    };
+    const Mismatch cases[] = {
+        {"(a,I<wT>)", {}},                                    // a width not given
+        {"(a,I<wT>)", {{"w", 7}}},                            // given under another name
+        {"(a,I<wT>)", {{"wT", 7}, {"n", 3}}},                 // one more than the layout has
+        {"(a)", {{"n", 3}}},                                  // a layout without computed widths
+        {"(/,a,I<wEs>,a,I<wE>,a)", {{"wEs", 3}, {"wT", 1}}},  // one of two wrong
+    };
+    const std::vector<Item> items = {"iT:", 5, "x", 6, ";"};
+    for (const Mismatch& c : cases) {
+        Bench bench;
+        EXPECT_THROW(bench.writer.writeFormatted(Sink::Console, Layout(c.layout), items, c.widths),
+                     std::logic_error)
+            << c.layout;
+        EXPECT_EQ(bench.system.output, "") << c.layout;
+    }
+}
 
 TEST(ComputedWidth, TheLargestIsAllowed) {
     Bench bench;
-    bench.writer.writeFormatted(Sink::Console, Layout("(I<w>)"), {5}, {32767});
+    bench.writer.writeFormatted(Sink::Console, Layout("(I<w>)"), {5}, {{"w", 32767}});
     EXPECT_EQ(bench.system.output, blanks(32766) + "5\n");
 }
 
@@ -300,7 +326,7 @@ TEST(Internal, FillsTheTextWithBlanksThenWritesTheFields) {
     EXPECT_EQ(digit, "*");
 
     std::string bits(32, ' ');
-    w.writeInternal(bits, Layout("(B<n>.<n>)"), {-2.5f}, {32, 32});
+    w.writeInternal(bits, Layout("(B<n>.<n>)"), {-2.5f}, {{"n", 32}});
     EXPECT_EQ(bits, "11000000001" + zeros(21));
 
     std::string text = "xxxxx";
@@ -318,7 +344,7 @@ struct FailureCase {
     Sink sink;
     const char* layout;
     std::vector<Item> items;
-    std::vector<int> widths;
+    std::vector<Width> widths;
     int number;
     std::string records;  // emitted by the statement before it failed, on that sink
     std::string report;
@@ -369,13 +395,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "realbits: severe (61): format/variable-type mismatch, unit 1, file "
                     "/mem/t.rez\n"},
         // A computed width outside 0 to 32767.
-        FailureCase{Sink::Console, "(I<w>)", {5}, {-1}, 68, "", kWidthConsole},
-        FailureCase{Sink::Console, "(I<w>)", {5}, {32768}, 68, "", kWidthConsole},
-        FailureCase{Sink::Console, "(B<w>.<m>)", {5}, {8, 32768}, 68, "", kWidthConsole},
+        FailureCase{Sink::Console, "(I<w>)", {5}, {{"w", -1}}, 68, "", kWidthConsole},
+        FailureCase{Sink::Console, "(I<w>)", {5}, {{"w", 32768}}, 68, "", kWidthConsole},
+        FailureCase{
+            Sink::Console, "(B<w>.<m>)", {5}, {{"w", 8}, {"m", 32768}}, 68, "", kWidthConsole},
         FailureCase{Sink::ResultFile,
                     "(a,I<w>)",
                     {"iT:", 5},
-                    {-5},
+                    {{"w", -5}},
                     68,
                     "",
                     "realbits: severe (68): variable format expression value error, unit 1, "
