@@ -1,6 +1,7 @@
 #include "dialogue/dialogue_driver.h"
 
 #include "dialogue/range_summary.h"
+#include "report/kinds.h"
 #include "report/representation_report.h"
 
 namespace realbits::dialogue {
@@ -30,6 +31,12 @@ constexpr std::string_view kInvalidValueStart = " x = ";
 constexpr std::string_view kInvalidValueEnd = ": Valoare invalida!";
 constexpr std::string_view kAnotherValue = " Alt \"x\" (Y,y,/char): ";
 
+// The kind taken when the answer is not one.
+constexpr std::int32_t kFallbackKind = 4;
+// The kind whose number is written whole in the file name and the type line; the others are
+// written as the digit of an internal write.
+constexpr std::int32_t kTwoDigitKind = 16;
+
 constexpr std::size_t kNameLength = 8;
 constexpr std::size_t kFileNameLength = 100;
 
@@ -46,8 +53,8 @@ void DialogueDriver::run() {
     std::int32_t kind = 0;
     writer_.writeFormatted(Sink::Console, kOpenPrompt, {kKindPrompt});
     textio::ReadStatus status = reader_.readFreeInteger(kind);
-    if (status != 0 || (kind != 4 && kind != 8 && kind != 16)) {
-        kind = 4;
+    if (status != 0 || !report::isKind(kind)) {
+        kind = kFallbackKind;
         writer_.writeListDirected(Sink::Console, {kInvalidKind});
         writer_.writeListDirected(Sink::Console, {kKindTaken});
     }
@@ -60,23 +67,27 @@ void DialogueDriver::run() {
 
     // 3. The result file.
     std::string kindDigit(1, ' ');
-    if (kind != 16) writer_.writeInternal(kindDigit, kDigit, {kind});
+    std::string fileNameEnd;
+    std::string typeLine;
+    if (kind == kTwoDigitKind) {
+        fileNameEnd = "-16.rez";
+        typeLine = " Tipul: REAL(16)";
+    } else {
+        writer_.writeInternal(kindDigit, kDigit, {kind});
+        fileNameEnd = "-" + kindDigit + ".rez";
+        typeLine = " Tipul: REAL(" + kindDigit + ")";
+    }
     if (trimmed(C).empty()) {
         C = std::string(kDefaultName) + std::string(kNameLength - kDefaultName.size(), ' ');
     }
     std::string resultFileName(trimmed(C));
-    resultFileName += kind == 16 ? "-16.rez" : "-" + kindDigit + ".rez";
+    resultFileName += fileNameEnd;
     resultFileName.resize(kFileNameLength, ' ');
     writer_.resultFile().openResultFile(resultFileName);
 
     // 4. The header.
     writer_.writeFormatted(Sink::ResultFile, kLine, {kTitle});
-    if (kind == 16) {
-        writer_.writeFormatted(Sink::ResultFile, kLineThenEmpty, {" Tipul: REAL(16)"});
-    } else {
-        std::string typeLine = " Tipul: REAL(" + kindDigit + ")";
-        writer_.writeFormatted(Sink::ResultFile, kLineThenEmpty, {typeLine});
-    }
+    writer_.writeFormatted(Sink::ResultFile, kLineThenEmpty, {typeLine});
     float x4 = 1.0f;
     double x8 = 1.0;
     real16 x16 = 1;
@@ -90,17 +101,9 @@ void DialogueDriver::run() {
     for (;;) {
         writer_.writeFormatted(Sink::Console, kOpenPrompt, {kValuePrompt});
         reader_.readFreeText(xText);
-        switch (kind) {
-            case 4:
-                status = textio::parseFreeReal(xText, x4);
-                break;
-            case 8:
-                status = textio::parseFreeReal(xText, x8);
-                break;
-            default:
-                status = textio::parseFreeReal(xText, x16);
-                break;
-        }
+        status = report::withKind(kind, [&](auto k) {
+            return textio::parseFreeReal(xText, report::valueOfKind<decltype(k)>(x4, x8, x16));
+        });
         if (status > 0) {
             writer_.writeListDirected(Sink::Console, {kInvalidValueConsole});
             std::string rejected(kInvalidValueStart);

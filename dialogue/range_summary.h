@@ -14,9 +14,10 @@ class RangeSummary {
     void write(std::int32_t kind);
 
   private:
-    template <class T>
-    void rangeLines(std::int32_t kind, T xmax, T xmin, T xminSub);
-    void legend(std::int32_t kind);
+    template <class K>
+    void rangeLines();
+    template <class K>
+    void legend();
 
     textio::RecordWriter& writer_;
 };

@@ -1,14 +1,11 @@
-// The three real kinds, REAL(4), REAL(8) and REAL(16) (IEEE 754 binary32, binary64, binary128):
-// their field widths, bias and exponent limits, the display lines of the fraction field, and the
-// range values. Nothing else in the program holds these numbers.
+// What every real kind has: the constants of its encoding (KindLayout), the display lines of its
+// fraction field, its range values and the classes of its values. The three kinds themselves are
+// described in report/kinds.h.
 #pragma once
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
-
-#include "textio/item.h"
 
 namespace realbits::report {
 
@@ -19,7 +16,7 @@ struct TLine {
 };
 
 struct KindLayout {
-    std::int32_t kind;
+    std::int32_t kind;  // the kind number: the storage size in bytes
     std::int32_t storageBits;
     std::int32_t exponentBits;
     std::int32_t fractionBits;
@@ -31,7 +28,19 @@ struct KindLayout {
     std::span<const TLine> tLines;
 };
 
-// The layout of kind 4, 8 or 16; no other value reaches it.
+// The constants of a kind from its size in bytes and the width of its exponent field.
+constexpr KindLayout makeKindLayout(std::int32_t kind, std::int32_t exponentBits,
+                                    std::span<const TLine> tLines) {
+    std::int32_t storageBits = 8 * kind;
+    std::int32_t fractionBits = storageBits - exponentBits - 1;
+    std::int32_t bias = (1 << (exponentBits - 1)) - 1;
+    return KindLayout{kind,         storageBits,      exponentBits,
+                      fractionBits, fractionBits + 1, bias,
+                      bias,         1 - bias,         (1 << exponentBits) - 1,
+                      tLines};
+}
+
+// The layout of kind 4, 8 or 16; any other number is a fault of the program (it throws).
 const KindLayout& forKind(std::int32_t kind);
 
 // The range values, each exact and held in its own kind.
@@ -41,9 +50,6 @@ struct Range {
     T xmin;     // 2^Emin
     T xminSub;  // 2^(Emin - precision + 1), a subnormal; never flushed to zero
 };
-Range<float> range4();
-Range<double> range8();
-Range<real16> range16();
 
 enum class ValueClass { Normal, Subnormal, Zero, Special };
 

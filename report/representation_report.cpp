@@ -1,12 +1,17 @@
 #include "report/representation_report.h"
 
+#include <array>
+#include <span>
+#include <type_traits>
+
 #include "report/digit_count.h"
-#include "report/kind_layout.h"
+#include "report/kinds.h"
 #include "textio/field_editor.h"
 
 namespace realbits::report {
 namespace {
 
+using textio::Item;
 using textio::Layout;
 using textio::Sink;
 
@@ -27,27 +32,18 @@ const Layout kExponentLine("(/,a,I<wEs>,a,I<wE>,a)");
 const Layout kZeroExponentLine("(/,a)");
 const Layout kSeparator("(a)");
 
-const Layout kEcho4("(a, 1pE13.6)");
-const Layout kSigFr4Normal("(a, F10.7, a, /,a, f11.8,a)");
-const Layout kSig4Subnormal("(a, F10.7, a)");
-const Layout kFr4Subnormal("(a, f10.7, a)");
-
-const Layout kEcho8("(a, 1pE24.15)");
-const Layout kSig8Normal("(a, F20.16, a)");
-const Layout kFr8Normal("(a, f20.16, a)");
-const Layout kSig8Subnormal("(a,E23.16, a,f20.16,a)");
-const Layout kFr8Subnormal("(a,f20.16,a)");
-
-const Layout kEcho16("(a, 1pE40.33)");
-const Layout kSig16("(a, 1pE40.33, a)");
-const Layout kFr16("(a, 0pf36.33, a)");
-
 constexpr std::string_view kSeparatorText = "--------------------------------------------------";
 constexpr std::size_t kSigChLength = 112;
+// A line of bit groups holds eight of them; the next group begins a line of its own.
+constexpr int kGroupsPerLine = 8;
+// Of a fraction field too wide for a 64-bit integer, the first 63 bits and the rest are read as
+// two integers.
+constexpr int kHighFractionBits = 63;
 
-template <class T>
-constexpr int kindOf() {
-    return static_cast<int>(sizeof(T));
+// Positions first to last of a text, counting from 1.
+std::string_view cut(const std::string& text, int first, int last) {
+    return std::string_view(text).substr(static_cast<std::size_t>(first - 1),
+                                         static_cast<std::size_t>(last - first + 1));
 }
 
 // An exact power of two of the kind.
@@ -63,34 +59,33 @@ T modelFraction(T x) {
     return numeric::fractionAndExponent(x, exponent);
 }
 
+std::int32_t digitCount(std::int32_t n) {
+    return digitCount4(n);
+}
+std::int32_t digitCount(std::int64_t n) {
+    return digitCount8(n);
+}
+
 }  // namespace
 
 void RepresentationReport::write(const std::int32_t& kind, const float& x4, const double& x8,
                                  const real16& x16) {
-    switch (kind) {
-        case 4:
-            return report(x4);
-        case 8:
-            return report(x8);
-        default:
-            return report(x16);
-    }
+    withKind(kind, [&](auto k) {
+        using K = decltype(k);
+        const typename K::Real& x = valueOfKind<K>(x4, x8, x16);
+        std::int32_t E_stocat = bitPattern<K>(x);
+        fieldValues<K>(x, E_stocat);
+    });
 }
 
-template <class T>
-void RepresentationReport::report(T x) {
-    const KindLayout& layout = forKind(kindOf<T>());
+template <class K>
+std::int32_t RepresentationReport::bitPattern(typename K::Real x) {
+    const KindLayout& layout = K::layout;
     const int n = layout.storageBits;
-    const auto cut = [](const std::string& text, int first, int last) {
-        return std::string_view(text).substr(static_cast<std::size_t>(first - 1),
-                                             static_cast<std::size_t>(last - first + 1));
-    };
 
-    // ----- the bit pattern -----
     writer_.writeListDirected(Sink::Console, {"x:", x});
     writer_.writeFormatted(Sink::Console, kBits, {x}, {{"n", n}});
-    const Layout& echo = kindOf<T>() == 4 ? kEcho4 : kindOf<T>() == 8 ? kEcho8 : kEcho16;
-    writer_.writeFormatted(Sink::ResultFile, echo, {"x:", x});
+    writer_.writeFormatted(Sink::ResultFile, K::echo, {"x:", x});
 
     CX.assign(static_cast<std::size_t>(n), ' ');
     writer_.writeInternal(CX, kBitString, {x}, {{"n", n}});
@@ -99,8 +94,9 @@ void RepresentationReport::report(T x) {
 
     writer_.writeFormatted(Sink::Console, kOpenLine, {"bx:"});
     writer_.writeFormatted(Sink::ResultFile, kOpenLine, {"bx:"});
-    for (int i = 1; i <= n - 7; i += 8) {
-        if (i == 65) {
+    for (int group = 0; 8 * group + 8 <= n; ++group) {
+        const int i = 8 * group + 1;
+        if (group > 0 && group % kGroupsPerLine == 0) {
             writer_.writeFormatted(Sink::Console, kContinuation, {"   "});
             writer_.writeFormatted(Sink::ResultFile, kContinuation, {"   "});
         }
@@ -114,47 +110,43 @@ void RepresentationReport::report(T x) {
     writer_.writeFormatted(Sink::ResultFile, kSignLine, {"  S:", cut(CX, 1, 1)});
     writer_.writeFormatted(Sink::ResultFile, kTwoTexts,
                            {"Exp:", cut(CX, 2, layout.exponentBits + 1)});
-    bool first = true;
     for (const TLine& line : layout.tLines) {
         std::string_view bits = cut(SIG_CH, line.first, line.last);
-        if (layout.tLines.size() == 1) {
+        if (&line == &layout.tLines.front()) {
             writer_.writeFormatted(Sink::ResultFile, kFirstFractionLine,
-                                   {"  T:", bits, line.label});
-        } else if (first) {
-            writer_.writeFormatted(Sink::ResultFile, kFirstFractionLine, {"T:", bits, line.label});
+                                   {K::fractionLead, bits, line.label});
         } else {
             writer_.writeFormatted(Sink::ResultFile, kFractionLine, {bits, line.label});
         }
-        first = false;
     }
+    return E_stocat;
+}
 
-    // ----- the field values -----
+template <class K>
+void RepresentationReport::fieldValues(typename K::Real x, std::int32_t E_stocat) {
+    using T = typename K::Real;
+    const KindLayout& layout = K::layout;
     std::int32_t wEs = digitCount4(E_stocat);
     std::int32_t E = E_stocat - layout.bias;
     std::int32_t wE = digitCount4(E);
 
-    T fraction;  // T as a number of the kind: exact, below 2^precision
+    // The fraction field as a number, exact in the kind: below 2^precision.
+    T fraction;
     bool fractionNonzero;
-    if constexpr (kindOf<T>() == 4) {
-        std::int32_t iT = 0;
-        textio::readBinaryField(cut(CX, 10, 32), iT);
+    if constexpr (std::is_integral_v<typename K::FractionNumber>) {
+        typename K::FractionNumber iT = 0;
+        textio::readBinaryField(cut(CX, layout.exponentBits + 2, layout.storageBits), iT);
         writer_.writeFormatted(Sink::ResultFile, kIntegerFraction, {"iT:", iT},
-                               {{"wT", digitCount4(iT)}});
-        fraction = static_cast<T>(iT);
-        fractionNonzero = iT != 0;
-    } else if constexpr (kindOf<T>() == 8) {
-        std::int64_t iT = 0;
-        textio::readBinaryField(cut(CX, 13, 64), iT);
-        writer_.writeFormatted(Sink::ResultFile, kIntegerFraction, {"iT:", iT},
-                               {{"wT", digitCount8(iT)}});
+                               {{"wT", digitCount(iT)}});
         fraction = static_cast<T>(iT);
         fractionNonzero = iT != 0;
     } else {
         std::int64_t tHigh = 0;
         std::int64_t tLow = 0;
-        textio::readBinaryField(cut(SIG_CH, 1, 63), tHigh);
-        textio::readBinaryField(cut(SIG_CH, 64, 112), tLow);
-        real16 xT = static_cast<real16>(tHigh) * powerOfTwo<real16>(49) + static_cast<real16>(tLow);
+        textio::readBinaryField(cut(SIG_CH, 1, kHighFractionBits), tHigh);
+        textio::readBinaryField(cut(SIG_CH, kHighFractionBits + 1, layout.fractionBits), tLow);
+        T xT = static_cast<T>(tHigh) * powerOfTwo<T>(layout.fractionBits - kHighFractionBits) +
+               static_cast<T>(tLow);
         writer_.writeListDirected(Sink::ResultFile, {"xT:", xT});
         fraction = xT;
         fractionNonzero = tHigh != 0 || tLow != 0;
@@ -175,26 +167,16 @@ void RepresentationReport::report(T x) {
         T ulp = powerOfTwo<T>(1 - layout.precision);
         T Sig = normal ? T(1) + fraction * ulp : fraction * ulp;
         T Fr = modelFraction(x);
-        if constexpr (kindOf<T>() == 4) {
-            if (normal) {
-                writer_.writeFormatted(Sink::ResultFile, kSigFr4Normal,
-                                       {"Sig =", Sig, ";", "(Fr =", Fr, ")"});
-            } else {
-                writer_.writeFormatted(Sink::ResultFile, kSig4Subnormal, {"Sig =", Sig, ";"});
-                writer_.writeFormatted(Sink::ResultFile, kFr4Subnormal, {"(Fr =", Fr, ")"});
+        for (const ValueLine& line : normal ? K::normalLines : K::subnormalLines) {
+            std::array<Item, 8> items;
+            std::size_t count = 0;
+            for (const ValuePart& part : line.parts) {
+                items.at(count++) = part.kind == ValuePart::Kind::Sig  ? Item(Sig)
+                                    : part.kind == ValuePart::Kind::Fr ? Item(Fr)
+                                                                       : Item(part.text);
             }
-        } else if constexpr (kindOf<T>() == 8) {
-            writer_.writeFormatted(Sink::ResultFile, normal ? kSig8Normal : kSig8Subnormal,
-                                   {"Sig =", Sig, ";"});
-            writer_.writeFormatted(Sink::ResultFile, normal ? kFr8Normal : kFr8Subnormal,
-                                   {"(Fr =", Fr, ")"});
-        } else {
-            if (normal) {
-                writer_.writeFormatted(Sink::ResultFile, kSig16, {"Sig =", Sig, "; "});
-            } else {
-                writer_.writeFormatted(Sink::ResultFile, kSig16, {"Sig: ", Sig, ";"});
-            }
-            writer_.writeFormatted(Sink::ResultFile, kFr16, {"(Fr =", Fr, ")"});
+            writer_.writeFormatted(Sink::ResultFile, line.layout,
+                                   std::span<const Item>(items.data(), count));
         }
     }
     writer_.writeFormatted(Sink::ResultFile, kSeparator, {kSeparatorText});

@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "textio/item.h"
-#include "textio/layout.h"
+#include "textio/numeric/numeric.h"
 #include "textio/record_writer.h"
 
 namespace realbits::report {
@@ -21,12 +20,16 @@ class RepresentationReport {
     void write(const std::int32_t& kind, const float& x4, const double& x8, const real16& x16);
 
   private:
-    template <class T>
-    void report(T x);
+    // The echo, the bits and the S, Exp and T lines; gives back the stored exponent.
+    template <class K>
+    std::int32_t bitPattern(typename K::Real x);
+    // The fraction as a number, the exponent line, the Sig and Fr lines and the separator.
+    template <class K>
+    void fieldValues(typename K::Real x, std::int32_t E_stocat);
 
     textio::RecordWriter& writer_;
-    std::string CX;
-    std::string SIG_CH;  // the fraction bits of the last report, filled with blanks to 112
+    std::string CX;      // the bit string of the value being reported
+    std::string SIG_CH;  // its fraction bits, filled with blanks to 112
 };
 
 }  // namespace realbits::report

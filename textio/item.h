@@ -23,6 +23,7 @@ struct Item {
         real16 realq;
     };
 
+    Item() : Item(std::string_view()) {}
     Item(std::string_view s) : type(Type::Text), text(s), int8(0) {}
     Item(const char* s) : Item(std::string_view(s)) {}
     Item(const std::string& s) : Item(std::string_view(s)) {}

@@ -313,16 +313,15 @@ T infinity(bool negative) {
     return negative ? -inf : inf;
 }
 
+// The quiet NaN whose fraction has only its highest bit set: the bits of the infinity and the
+// bit just below the exponent field.
 template <class T>
 T quietNaN(bool negative) {
-    using Bits =
-        std::conditional_t<sizeof(T) == 4, std::uint32_t,
-                           std::conditional_t<sizeof(T) == 8, std::uint64_t, unsigned __int128>>;
-    constexpr int kFractionBits = sizeof(T) == 4 ? 23 : sizeof(T) == 8 ? 52 : 112;
-    constexpr int kStorageBits = static_cast<int>(sizeof(T)) * 8;
-    Bits bits = ~Bits{0} >> 1;                        // exponent and fraction all ones
-    bits &= ~((Bits{1} << (kFractionBits - 1)) - 1);  // keep the highest fraction bit
-    if (negative) bits |= Bits{1} << (kStorageBits - 1);
+    using Bits = numeric::UnsignedOfSize<sizeof(T)>;
+    const Bits inf = std::bit_cast<Bits>(infinity<T>(false));
+    const Bits lowestExponentBit = inf & (~inf + 1);
+    Bits bits = inf | (lowestExponentBit >> 1);
+    if (negative) bits |= Bits{1} << (8 * sizeof(T) - 1);
     return std::bit_cast<T>(bits);
 }
 

@@ -1,13 +1,16 @@
 // The constants of the three real kinds, the display lines of the fraction field, the exact
-// encodings of the range values and the value classes.
+// encodings of the range values, the value classes, and the one way from a kind number to a kind.
 #include "report/kind_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "report/kinds.h"
 
 namespace realbits::report {
 namespace {
@@ -112,20 +115,52 @@ using Words = std::vector<std::uint64_t>;
 // xmax: exponent field all ones but its lowest bit, fraction all ones. xmin: exponent field 1,
 // fraction 0. xminSub: only the last fraction bit, a subnormal that must not be flushed to zero.
 TEST(KindLayout, RangeValuesHaveTheirExactEncodings) {
-    Range<float> r4 = range4();
+    Range<float> r4 = rangeOf<Real4>();
     EXPECT_EQ(words(r4.xmax), Words{0x7F7F'FFFF});
     EXPECT_EQ(words(r4.xmin), Words{0x0080'0000});
     EXPECT_EQ(words(r4.xminSub), Words{0x0000'0001});
 
-    Range<double> r8 = range8();
+    Range<double> r8 = rangeOf<Real8>();
     EXPECT_EQ(words(r8.xmax), Words{0x7FEF'FFFF'FFFF'FFFF});
     EXPECT_EQ(words(r8.xmin), Words{0x0010'0000'0000'0000});
     EXPECT_EQ(words(r8.xminSub), Words{0x0000'0000'0000'0001});
 
-    Range<real16> r16 = range16();
+    Range<real16> r16 = rangeOf<Real16>();
     EXPECT_EQ(words(r16.xmax), (Words{0x7FFE'FFFF'FFFF'FFFF, 0xFFFF'FFFF'FFFF'FFFF}));
     EXPECT_EQ(words(r16.xmin), (Words{0x0001'0000'0000'0000, 0}));
     EXPECT_EQ(words(r16.xminSub), (Words{0, 1}));
+}
+
+// Only 4, 8 and 16 name a kind; any other number reaching the dispatch is a fault of the program,
+// never a silent REAL(16).
+TEST(KindLayout, OnlyTheThreeKindNumbersReachAKind) {
+    for (std::int32_t kind : {4, 8, 16}) {
+        EXPECT_TRUE(isKind(kind)) << kind;
+        EXPECT_EQ(withKind(kind, [](auto k) { return decltype(k)::layout.kind; }), kind);
+        EXPECT_EQ(
+            withKind(kind,
+                     [](auto k) { return static_cast<int>(sizeof(typename decltype(k)::Real)); }),
+            kind);
+    }
+    for (std::int32_t kind : {0, 1, 2, 5, 10, 12, 32, -4, -16}) {
+        EXPECT_FALSE(isKind(kind)) << kind;
+        EXPECT_THROW(forKind(kind), std::invalid_argument) << kind;
+        EXPECT_THROW(withKind(kind, [](auto) { return 0; }), std::invalid_argument) << kind;
+    }
+}
+
+// The variable of each kind among the run's three, by its type.
+TEST(KindLayout, PicksTheVariableOfTheKind) {
+    float x4 = 4;
+    double x8 = 8;
+    real16 x16 = 16;
+    EXPECT_EQ(&valueOfKind<Real4>(x4, x8, x16), &x4);
+    EXPECT_EQ(&valueOfKind<Real8>(x4, x8, x16), &x8);
+    EXPECT_EQ(&valueOfKind<Real16>(x4, x8, x16), &x16);
+    const float& c4 = x4;
+    const double& c8 = x8;
+    const real16& c16 = x16;
+    EXPECT_EQ(&valueOfKind<Real16>(c4, c8, c16), &x16);
 }
 
 TEST(KindLayout, ClassifiesOnStoredExponentAndFraction) {

@@ -36,26 +36,24 @@ class CText {
     const char* data_;
 };
 
-template <class T>
-T fromCLibrary(std::string_view text) {
-    CText c(text);
-    if constexpr (sizeof(T) == 4) {
-        return std::strtof(c.c_str(), nullptr);
-    } else {
-        return std::strtod(c.c_str(), nullptr);
-    }
+void fromCLibrary(std::string_view text, float& result) {
+    result = std::strtof(CText(text).c_str(), nullptr);
+}
+void fromCLibrary(std::string_view text, double& result) {
+    result = std::strtod(CText(text).c_str(), nullptr);
 }
 
 template <class T>
 T fromDecimal(std::string_view text) {
-#if defined(REALBITS_HAVE_FLOAT_CHARCONV)
     T result{};
+#if defined(REALBITS_HAVE_FLOAT_CHARCONV)
     auto converted =
         std::from_chars(text.data(), text.data() + text.size(), result, std::chars_format::general);
     // Out of range leaves the result as it was: the C library gives the infinity or the zero.
     if (converted.ec == std::errc()) return result;
 #endif
-    return fromCLibrary<T>(text);
+    fromCLibrary(text, result);
+    return result;
 }
 
 template <class T>

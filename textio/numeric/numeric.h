@@ -40,6 +40,24 @@ namespace realbits::numeric {
 
 using uint128 = unsigned __int128;
 
+// The unsigned integer type of a value's encoding, by its size in bytes.
+template <std::size_t Size>
+struct UnsignedOfSizeT;
+template <>
+struct UnsignedOfSizeT<4> {
+    using type = std::uint32_t;
+};
+template <>
+struct UnsignedOfSizeT<8> {
+    using type = std::uint64_t;
+};
+template <>
+struct UnsignedOfSizeT<16> {
+    using type = uint128;
+};
+template <std::size_t Size>
+using UnsignedOfSize = typename UnsignedOfSizeT<Size>::type;
+
 // The encoding of a binary128 value and back.
 inline uint128 bitsOf(real16 x) {
     return std::bit_cast<uint128>(x);
