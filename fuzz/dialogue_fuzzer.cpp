@@ -51,9 +51,10 @@ class FaultySystem final : public os::System {
         return memory.writeOutput(data, size);
     }
     void writeError(std::string_view text) override { memory.writeError(text); }
-    os::OpenResult openFile(const char* path, bool writeAccess) override {
+    std::string fullPath(const std::string& name) override { return memory.fullPath(name); }
+    os::FileOpening openResultFile(const std::string& name) override {
         ++opens;
-        return memory.openFile(path, writeAccess);
+        return memory.openResultFile(name);
     }
     int writeFile(int handle, const char* data, std::size_t size) override {
         if (fileWritesLeft >= 0 && fileWritesLeft-- == 0) return ENOSPC;
@@ -61,9 +62,15 @@ class FaultySystem final : public os::System {
         if (error == 0) given.append(data, size);
         return error;
     }
-    int truncateFile(int handle) override { return memory.truncateFile(handle); }
+    int writeFileAndCut(int handle, const char* data, std::size_t size) override {
+        if (fileWritesLeft >= 0 && fileWritesLeft-- == 0) return ENOSPC;
+        int error = memory.writeFileAndCut(handle, data, size);
+        // A failing cut comes after the bytes went out.
+        if (error == 0 || error == memory.truncateError) given.append(data, size);
+        return error;
+    }
     int closeFile(int handle) override { return memory.closeFile(handle); }
-    std::string currentDirectory() override { return memory.currentDirectory(); }
+    void holdStopEvents() override { memory.holdStopEvents(); }
     [[noreturn]] void exitProcess(int status) override { memory.exitProcess(status); }
 
     os::MemorySystem memory;
@@ -151,7 +158,7 @@ void runDialogue(std::string_view input, std::uint8_t control, std::uint8_t writ
             require(false);
     }
     require(system.memory.openFiles == 0);
-    require(system.opens <= 2);
+    require(system.opens <= 1);
 
     // One report line for a failure, none for a run that went well.
     if (status == 0) {
@@ -165,7 +172,10 @@ void runDialogue(std::string_view input, std::uint8_t control, std::uint8_t writ
     const auto& files = system.memory.files;
     require(files.size() <= 1);
     const std::string file = files.empty() ? std::string() : files.begin()->second;
-    require(file == system.given);
+    // A run that stopped inside a line (the line of bit groups) had it ended at the close.
+    const bool lineLeftOpen = !system.given.empty() && !system.given.ends_with("\n");
+    require(file == (lineLeftOpen ? system.given + "\r\n" : system.given));
+    require(file.empty() || file.ends_with("\r\n"));
     if (!file.empty()) require(file.starts_with(kTitle));
     // Every record of the file ends with CR LF, every console record with LF alone.
     for (std::size_t at = file.find('\n'); at != std::string::npos; at = file.find('\n', at + 1)) {

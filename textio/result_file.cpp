@@ -1,6 +1,5 @@
 #include "textio/result_file.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -60,31 +59,6 @@ std::string fatalReportLine(int number, Unit unit) {
 
 namespace {
 
-// The opening's errno, as a failure number.
-int openFailureNumber(int error) {
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR:
-            return failure::kFileNotFound;
-        case EMFILE:
-        case ENFILE:
-            return failure::kOpenFailure;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR:
-            return failure::kPermissionDenied;
-        case ENXIO:
-        case ENODEV:
-            return failure::kNoSuchDevice;
-        case ENAMETOOLONG:
-        case EINVAL:
-            return failure::kFileNameError;
-        default:
-            return failure::kOpenFailure;
-    }
-}
-
 // The name as the file system sees it: leading blanks and trailing blanks and NULs dropped, and
 // a NUL inside ending it.
 std::string trimmedName(std::string_view name) {
@@ -100,37 +74,22 @@ std::string trimmedName(std::string_view name) {
 
 void ResultFile::openResultFile(std::string_view name) {
     std::string path = trimmedName(name);
-    if (!path.empty() && path.front() == '/') {
-        fullPath_ = path;
-    } else {
-        // The root directory already ends with its slash.
-        fullPath_ = system_.currentDirectory();
-        if (fullPath_.empty() || fullPath_.back() != '/') fullPath_ += '/';
-        fullPath_ += path;
-    }
-
-    os::OpenResult opened = system_.openFile(path.c_str(), true);
-    bool writable = true;
-    if (opened.handle < 0 &&
-        (opened.error == EACCES || opened.error == EPERM || opened.error == EROFS)) {
-        opened = system_.openFile(path.c_str(), false);
-        writable = false;
-    }
-    if (opened.handle < 0) fatalIoReport(openFailureNumber(opened.error));
+    fullPath_ = system_.fullPath(path);
+    os::FileOpening opened = system_.openResultFile(path);
+    if (opened.handle < 0) fatalIoReport(opened.failure);
     handle_ = opened.handle;
-    readOnly_ = !writable;
-    truncateOnFirstWrite_ = writable;
+    readOnly_ = opened.readOnly;
+    truncateOnFirstWrite_ = !opened.readOnly;
 }
 
 void ResultFile::write(std::string_view bytes) {
     if (readOnly_) fatalIoReport(failure::kReadOnlyFile);
-    if (system_.writeFile(handle_, bytes.data(), bytes.size()) != 0) {
-        fatalIoReport(failure::kWriteError);
-    }
-    if (truncateOnFirstWrite_) {
-        if (system_.truncateFile(handle_) != 0) fatalIoReport(failure::kWriteError);
-        truncateOnFirstWrite_ = false;
-    }
+    // The first record and the cut after it are one step: a stop cannot come between them and
+    // leave an earlier run's tail behind this run's first record.
+    int error = truncateOnFirstWrite_ ? system_.writeFileAndCut(handle_, bytes.data(), bytes.size())
+                                      : system_.writeFile(handle_, bytes.data(), bytes.size());
+    if (error != 0) fatalIoReport(failure::kWriteError);
+    truncateOnFirstWrite_ = false;
 }
 
 void ResultFile::closeAllFiles() {
@@ -141,6 +100,9 @@ void ResultFile::closeAllFiles() {
 }
 
 void ResultFile::fatalIoReport(int number, Unit unit) {
+    // The report is the last word: a stop event from here on changes neither its line nor the
+    // exit status.
+    system_.holdStopEvents();
     // The failing file is the result file or the console; closing first keeps the report's
     // order (close the failing file, report, close the others) for either.
     std::string line = fatalReportLine(number, unit);

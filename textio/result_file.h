@@ -16,7 +16,8 @@ class ResultFile {
     ResultFile& operator=(const ResultFile&) = delete;
 
     // Opens the file named by the blank-padded `name` (status "unknown", form "formatted"): for
-    // reading and writing, or for reading only when writing is refused. A failure is fatal.
+    // reading and writing, or for reading only when writing is refused, and for this run alone.
+    // A failure is fatal.
     void openResultFile(std::string_view name);
 
     // Hands the bytes of one or more whole records to the operating system. The first write cuts
@@ -26,8 +27,9 @@ class ResultFile {
     // Closes every open file.
     void closeAllFiles();
 
-    // Writes the fatal report line for the failure and unit, closes every file and ends the
-    // process with the failure number as its exit status.
+    // Writes the fatal report line for the failure and unit, closes every file (a last line left
+    // open is ended first) and ends the process with the failure number as its exit status. From
+    // its start on, no stop event changes the line or the status.
     [[noreturn]] void fatalIoReport(int number, Unit unit);
     [[noreturn]] void fatalIoReport(int number) { fatalIoReport(number, unit()); }
 

@@ -151,7 +151,8 @@ int scanFreeValue(Source& source, bool numericTarget, FreeValue& value) {
         if (numericTarget ? (c == ')' && !special) : c == '\0') break;
         ++pos;
     }
-    if (pos - start > kMaxFreeValueLength) return failure::kSyntaxError;
+    // The length limit is that of a text value: a number may have any length.
+    if (!numericTarget && pos - start > kMaxFreeValueLength) return failure::kSyntaxError;
     value.text = r.substr(start, pos - start);
     return 0;
 }

@@ -261,7 +261,7 @@ void PrintTo(const LimitCase& c, std::ostream* os) {
 class FileSizeLimit : public ::testing::TestWithParam<LimitCase> {};
 
 // The write statement that would pass the limit fails, none of its bytes stay in the file, and
-// the statements before it are all there.
+// the statements before it are all there; a line they left open is ended if the limit allows.
 TEST_P(FileSizeLimit, StopsWithFailure38AndTheStatementsBeforeTheFailingOne) {
     const LimitCase& c = GetParam();
     TempDir dir;
@@ -280,9 +280,13 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"AtTheStartOfAStatement", kThreeReports.size(), kThreeReports},
         // ... or after five of its bytes.
         LimitCase{"InsideTheFourthEcho", kThreeReports.size() + 5, kThreeReports},
-        // A line left open by earlier statements stays as they wrote it.
+        // A line left open by earlier statements is ended with CR LF where it still fits ...
         LimitCase{"InsideTheSecondBitGroup",
                   kThreeReports.size() + kEcho15.size() + kBx.size() + kGroup1.size() + 4,
+                  kThreeReports + kEcho15 + kBx + kGroup1 + "\r\n"},
+        // ... and otherwise stays as they wrote it.
+        LimitCase{"InsideTheSecondBitGroupWithNoRoomForTheLineEnd",
+                  kThreeReports.size() + kEcho15.size() + kBx.size() + kGroup1.size() + 1,
                   kThreeReports + kEcho15 + kBx + kGroup1},
         // The record between the third and the fourth report.
         LimitCase{

@@ -121,7 +121,12 @@ TEST(ReadFreeInteger, ValuesStatusesAndTarget) {
         {"1E+-5\n", 59, kept},
         {"(8,9)\n", 59, kept},
         {"4\r\r\n", 59, kept},  // the record is 4 and a carriage return
-        {std::string(2050, '1') + "\n", 59, kept},
+        // A number has no length limit (that of 2049 characters is a text value's); a quoted
+        // value is a text and keeps it.
+        {std::string(2049, '0') + "8\n", 0, 8},
+        {std::string("8.") + std::string(2049, '0') + "\n", 0, 8},
+        {std::string(2050, '1') + "\n", 64, 0},
+        {std::string("'") + std::string(2050, '8') + "'\n", 59, kept},
         // truth values
         {"T\n", 0, -1},
         {"F\n", 0, 0},
@@ -471,7 +476,10 @@ TEST(ParseFreeReal, WaysOfWritingOnePointFive) {
                              "(1.5,2.5e9)"}) {
         cases.push_back(all(text, 0, kPlus1p5));
     }
+    // A number has no length limit.
     cases.push_back(all("1.5" + std::string(2046, '0'), 0, kPlus1p5));  // 2049 characters
+    cases.push_back(all("1.5" + std::string(2047, '0'), 0, kPlus1p5));
+    cases.push_back(all(std::string(5000, '0') + "1.5", 0, kPlus1p5));
     checkRealCases(cases);
 }
 
@@ -567,7 +575,7 @@ TEST(ParseFreeReal, SyntaxBreachesAre59AndKeepTheTarget) {
                              std::string("(,2)"),
                              std::string("(1.5 2)"),
                              std::string("(x,1)"),
-                             std::string("1.5") + std::string(2047, '0')}) {
+                             std::string("1.5") + std::string(2047, '0') + "x"}) {
         cases.push_back(kept(text, 59));
     }
     checkRealCases(cases);

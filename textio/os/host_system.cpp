@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,9 @@
 #include <climits>
 #include <cstdlib>
 
+#include "textio/failure.h"
+#include "textio/os/posix_rules.h"
+#include "textio/os/stop_event.h"
 #include "textio/os/system.h"
 
 namespace realbits::os {
@@ -55,9 +59,34 @@ int writeAll(int fd, const char* data, std::size_t size) {
     return writeAll(fd, data, size, written);
 }
 
+// The console's stop signals.
+sigset_t stopSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal : {SIGINT, SIGQUIT, SIGHUP})
+        sigaddset(&signals, signal);
+    return signals;
+}
+
+// Holds the stop signals back while it lives; one that arrives meanwhile is handled at its end.
+class StopHold {
+  public:
+    StopHold() {
+        sigset_t signals = stopSignals();
+        ::sigprocmask(SIG_BLOCK, &signals, &old_);
+    }
+    ~StopHold() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    StopHold(const StopHold&) = delete;
+    StopHold& operator=(const StopHold&) = delete;
+
+  private:
+    sigset_t old_;
+};
+
 // A write that failed part-way at the end of a regular file (the file-size limit, a full disk)
 // is taken back, so that the file ends with the last write that went out whole and holds no
 // piece of a record. Bytes that replaced an earlier run's content cannot be taken back and stay.
+// Async-signal-safe.
 void takeBack(int fd, std::size_t written) {
     off_t position = ::lseek(fd, 0, SEEK_CUR);
     struct stat st {};
@@ -67,15 +96,75 @@ void takeBack(int fd, std::size_t written) {
     if (::ftruncate(fd, start) == 0) (void)::lseek(fd, start, SEEK_SET);
 }
 
-// Moves a new handle above the standard ones: a file that took the place of a closed standard
-// output or error output would receive the console's records or the report lines.
-int aboveStandardHandles(int fd) {
-    if (fd > STDERR_FILENO) return fd;
-    int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    int error = errno;
-    ::close(fd);
-    errno = error;
-    return moved;
+// Ends the file's last line when the bytes written end inside one: the file is a regular file
+// that ends at the position (nothing of an earlier run follows), and the byte before the
+// position is not a line feed. A line end that goes out only in part is taken back.
+// Async-signal-safe (fstat, lseek, read, write, ftruncate): the stop handler uses it too.
+void endOpenLine(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    off_t position = ::lseek(fd, 0, SEEK_CUR);
+    if (position <= 0 || position != st.st_size) return;
+    char last = '\n';
+    if (::lseek(fd, position - 1, SEEK_SET) < 0) return;
+    ssize_t n;
+    do {
+        n = ::read(fd, &last, 1);
+    } while (n < 0 && errno == EINTR);
+    if (n != 1) {
+        (void)::lseek(fd, position, SEEK_SET);
+        return;
+    }
+    if (last == '\n') return;
+    std::size_t written = 0;
+    if (writeAll(fd, kFileLineEnd.data(), kFileLineEnd.size(), written) != 0 && written > 0) {
+        takeBack(fd, written);
+    }
+}
+
+int openRetrying(const char* path, int flags) {
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Opens `path` with the access mode `access`, creating the file when it is missing; `created`
+// tells whether this call created it. Fails with the errno of the refusal.
+int openCreating(const char* path, int access, bool& created) {
+    int fd = openRetrying(path, access);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    fd = openRetrying(path, access | O_CREAT | O_EXCL);
+    if (fd >= 0) {
+        created = true;
+        return fd;
+    }
+    if (errno != EEXIST) return fd;
+    // Created by someone else in the meantime, or a symbolic link to a missing file: whatever
+    // this open creates is not taken as this run's own.
+    return openRetrying(path, access | O_CREAT);
+}
+
+// Locks the file for this run alone: 0, or failure 30 when another run holds it. A file that is
+// not a regular file (a device, a FIFO) and a file system that cannot lock go without the lock.
+int lockForThisRun(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOTSUP) return 0;
+        return textio::failure::kOpenFailure;  // EWOULDBLOCK: another run holds it
+    }
+    return 0;
+}
+
+// Removes the file that `fd` has open, if `path` still names it.
+void removeFile(const char* path, int fd) {
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) != 0 || ::stat(path, &named) != 0) return;
+    if (opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) (void)::unlink(path);
 }
 
 // A terminal that has hung up (its window was closed) fails reads and writes with EIO, and the
@@ -122,26 +211,60 @@ class HostSystem final : public System {
         (void)writeAll(STDERR_FILENO, text.data(), text.size());
     }
 
-    OpenResult openFile(const char* path, bool writeAccess) override {
-        int flags = (writeAccess ? O_RDWR : O_RDONLY) | O_CREAT | O_CLOEXEC;
-        int fd;
-        do {
-            fd = ::open(path, flags, 0666);
-        } while (fd < 0 && errno == EINTR);
-        if (fd >= 0) fd = aboveStandardHandles(fd);
-        if (fd < 0) return {-1, errno};
+    std::string fullPath(const std::string& name) override {
+        return posix::fullPath(name.starts_with('/') ? std::string() : currentDirectory(), name);
+    }
+
+    FileOpening openResultFile(const std::string& name) override {
+        // A stop event waits for the end of the opening: it finds the file open and known to the
+        // stop handler, or not created. (Until the handle is moved, it may be that of the error
+        // output, which the stop line must not reach.)
+        StopHold hold;
+        const char* path = name.c_str();
+        bool created = false;
+        bool readOnly = false;
+        int fd = openCreating(path, O_RDWR, created);
+        if (fd < 0 && posix::isAccessRefusal(errno)) {
+            readOnly = true;
+            fd = openCreating(path, O_RDONLY, created);
+        }
+        if (fd < 0) return {-1, posix::openFailureNumber(errno), false};
+        if (int failure = lockForThisRun(fd); failure != 0) {
+            // Another run holds the file, even one that this opening created a moment before.
+            ::close(fd);
+            return {-1, failure, false};
+        }
+        // A new handle goes above the standard ones: a file that took the place of a closed
+        // standard output or error output would receive the console's records or the report
+        // lines. The open-file limit can forbid that (EMFILE, or EINVAL when the limit is 3).
+        if (fd <= STDERR_FILENO) {
+            int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+            if (moved < 0) {
+                if (created) removeFile(path, fd);
+                ::close(fd);
+                return {-1, textio::failure::kOpenFailure, false};
+            }
+            ::close(fd);
+            fd = moved;
+        }
         rememberHandle(fd);
-        return {fd, 0};
+        return {fd, 0, readOnly};
     }
 
     int writeFile(int handle, const char* data, std::size_t size) override {
         std::size_t written = 0;
         int error = writeAll(handle, data, size, written);
-        if (error != 0 && written > 0) takeBack(handle, written);
+        if (error != 0 && written > 0) {
+            // A stop event must not find the file between the cut and the move of the position.
+            StopHold hold;
+            takeBack(handle, written);
+        }
         return error;
     }
 
-    int truncateFile(int handle) override {
+    int writeFileAndCut(int handle, const char* data, std::size_t size) override {
+        StopHold hold;
+        if (int error = writeFile(handle, data, size); error != 0) return error;
         off_t position = ::lseek(handle, 0, SEEK_CUR);
         if (position < 0) return errno;
         while (::ftruncate(handle, position) != 0) {
@@ -151,13 +274,23 @@ class HostSystem final : public System {
     }
 
     int closeFile(int handle) override {
+        endOpenLine(handle);
         forgetHandle(handle);
         // A close interrupted by a signal has still released the handle on Linux: do not retry.
         if (::close(handle) != 0 && errno != EINTR) return errno;
         return 0;
     }
 
-    std::string currentDirectory() override {
+    void holdStopEvents() override {
+        sigset_t signals = stopSignals();
+        ::sigprocmask(SIG_BLOCK, &signals, nullptr);
+    }
+
+    [[noreturn]] void exitProcess(int status) override { std::exit(status); }
+
+  private:
+    // The current directory, without a trailing slash; empty when it cannot be had.
+    static std::string currentDirectory() {
         std::string path(PATH_MAX, '\0');
         for (;;) {
             if (::getcwd(path.data(), path.size()) != nullptr) {
@@ -169,39 +302,29 @@ class HostSystem final : public System {
             path.resize(path.size() * 2);
         }
     }
-
-    [[noreturn]] void exitProcess(int status) override { std::exit(status); }
 };
 
-// The stop-event line and exit status of each handled signal.
-struct StopEvent {
-    const char* line;
-    std::size_t length;
-    int status;
+// The steps of a stop, in the signal handler: async-signal-safe work only.
+struct HandlerSteps {
+    void writeStopLine(std::string_view line) {
+        (void)writeAll(STDERR_FILENO, line.data(), line.size());
+    }
+    void closeEveryFile() {
+        for (auto& h : openHandles) {
+            int fd = h.exchange(-1);
+            if (fd < 0) continue;
+            endOpenLine(fd);
+            ::close(fd);
+        }
+    }
+    [[noreturn]] void endProcess(int status) { ::_exit(status); }
 };
-
-template <std::size_t N>
-constexpr StopEvent stopEvent(const char (&line)[N], int status) {
-    return {line, N - 1, status};
-}
-
-constexpr StopEvent kControlC =
-    stopEvent("realbits: error (200): program aborting due to control-C event\n", 0);
-constexpr StopEvent kControlBreak =
-    stopEvent("realbits: error (200): program aborting due to control-BREAK event\n", 1);
-constexpr StopEvent kWindowClose =
-    stopEvent("realbits: error (200): program aborting due to window-CLOSE event\n", 2);
 
 extern "C" void onStopEvent(int signal) {
-    const StopEvent& event = signal == SIGINT    ? kControlC
-                             : signal == SIGQUIT ? kControlBreak
-                                                 : kWindowClose;
-    (void)writeAll(STDERR_FILENO, event.line, event.length);
-    for (auto& h : openHandles) {
-        int fd = h.exchange(-1);
-        if (fd >= 0) ::close(fd);
-    }
-    ::_exit(event.status);
+    HandlerSteps steps;
+    stopProcess(steps, signal == SIGINT    ? StopEvent::ControlC
+                       : signal == SIGQUIT ? StopEvent::ControlBreak
+                                           : StopEvent::WindowClose);
 }
 
 }  // namespace

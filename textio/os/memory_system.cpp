@@ -5,6 +5,9 @@
 #include <cstring>
 #include <utility>
 
+#include "textio/failure.h"
+#include "textio/os/posix_rules.h"
+
 namespace realbits::os {
 
 MemorySystem::MemorySystem(std::string input, std::size_t readChunk)
@@ -26,49 +29,113 @@ int MemorySystem::writeOutput(const char* data, std::size_t size) {
 
 void MemorySystem::writeError(std::string_view text) {
     error.append(text);
+    reach(Moment::Kind::AfterErrorWrite, nullptr);
 }
 
-OpenResult MemorySystem::openFile(const char* path, bool writeAccess) {
-    if (*path == '\0') return {-1, ENOENT};
-    if (int refusal = writeAccess ? openError : readOnlyOpenError; refusal != 0) {
-        return {-1, refusal};
+std::string MemorySystem::fullPath(const std::string& name) {
+    return posix::fullPath(directory, name);
+}
+
+FileOpening MemorySystem::openResultFile(const std::string& name) {
+    int refusal = name.empty() ? ENOENT : openError;
+    bool writable = true;
+    if (refusal != 0 && posix::isAccessRefusal(refusal)) {
+        refusal = readOnlyOpenError;
+        writable = false;
     }
+    if (refusal != 0) return {-1, posix::openFailureNumber(refusal), false};
+    if (heldByAnotherRun.count(name) != 0) return {-1, textio::failure::kOpenFailure, false};
     int handle = nextHandle_++;
-    handles_[handle] = OpenFile{path, 0, writeAccess};
-    files.try_emplace(path);
+    handles_[handle] = OpenFile{name, 0, writable};
+    files.try_emplace(name);
     ++openFiles;
-    return {handle, 0};
+    return {handle, 0, !writable};
 }
 
 int MemorySystem::writeFile(int handle, const char* data, std::size_t size) {
     auto it = handles_.find(handle);
     if (it == handles_.end()) return EBADF;
     if (!it->second.writable) return EBADF;
-    if (fileWriteError != 0) return fileWriteError;
     std::string& content = files[it->second.path];
+    reach(Moment::Kind::BeforeFileWrite, &content);
+    if (fileWriteError != 0) return fileWriteError;
     std::size_t& position = it->second.position;
     if (content.size() < position + size) content.resize(position + size);
     content.replace(position, size, data, size);
     position += size;
+    reach(Moment::Kind::AfterFileWrite, &content);
     return 0;
 }
 
-int MemorySystem::truncateFile(int handle) {
-    auto it = handles_.find(handle);
-    if (it == handles_.end()) return EBADF;
-    if (truncateError != 0) return truncateError;
-    files[it->second.path].resize(it->second.position);
-    return 0;
+int MemorySystem::writeFileAndCut(int handle, const char* data, std::size_t size) {
+    ++holdDepth_;
+    int failed = writeFile(handle, data, size);
+    if (failed == 0) {
+        auto it = handles_.find(handle);
+        if (truncateError != 0) {
+            failed = truncateError;
+        } else {
+            files[it->second.path].resize(it->second.position);
+        }
+    }
+    --holdDepth_;
+    deliverHeldStop();
+    return failed;
 }
 
 int MemorySystem::closeFile(int handle) {
-    if (handles_.erase(handle) == 0) return EBADF;
+    auto it = handles_.find(handle);
+    if (it == handles_.end()) return EBADF;
+    endOpenLine(it->second);
+    handles_.erase(it);
     --openFiles;
     return 0;
 }
 
 void MemorySystem::exitProcess(int status) {
     throw ProcessExit{status};
+}
+
+void MemorySystem::reach(Moment::Kind kind, const std::string* file) {
+    if (!happening || happened_ || happening->at.kind != kind) return;
+    const std::string& ending = happening->at.fileEndsWith;
+    if (!ending.empty() && (file == nullptr || !file->ends_with(ending))) return;
+    if (momentsSeen_++ < happening->at.count) return;
+    happened_ = true;
+    if (happening->outputError != 0) outputError = happening->outputError;
+    if (happening->fileWriteError != 0) fileWriteError = happening->fileWriteError;
+    if (happening->stop) arrive(*happening->stop);
+}
+
+void MemorySystem::arrive(StopEvent event) {
+    if (holdDepth_ > 0 || heldForGood_) {
+        if (!heldStop_) heldStop_ = event;
+        return;
+    }
+    stopProcess(*this, event);
+}
+
+void MemorySystem::deliverHeldStop() {
+    if (holdDepth_ > 0 || heldForGood_ || !heldStop_) return;
+    StopEvent event = *heldStop_;
+    heldStop_.reset();
+    stopProcess(*this, event);
+}
+
+// As the host: the bytes written reach the file's end and their last one is not a line feed.
+void MemorySystem::endOpenLine(OpenFile& file) {
+    std::string& content = files[file.path];
+    if (!file.writable || file.position == 0 || file.position != content.size()) return;
+    if (content.back() == '\n' || fileWriteError != 0) return;
+    content.append(kFileLineEnd);
+    file.position = content.size();
+}
+
+void MemorySystem::closeEveryFile() {
+    for (auto& [handle, file] : handles_)
+        endOpenLine(file);
+    openFiles -= static_cast<int>(handles_.size());
+    handles_.clear();
 }
 
 }  // namespace realbits::os
