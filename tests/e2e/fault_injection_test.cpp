@@ -224,23 +224,33 @@ class ScopedVariable {
 };
 
 // The open file handle is refused once the program runs: at the name prompt the limit of open
-// files drops to the three standard handles it holds.
+// files drops to three. With the error output open, the three standard handles fill it and the
+// opening is refused; with the error output closed, the opening takes its place, and the handle
+// cannot be moved above it. Either is "too many open files", and no file is left behind.
 TEST(Opening, TooManyOpenFilesIsFailure30AndCreatesNoFile) {
-    TempDir dir;
-    // In a sanitizer build the leak check at the end of the program needs a free handle.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    ScopedVariable noLeakCheck("ASAN_OPTIONS",
-                               std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0");
-    LiveProgram program(dir);
-    program.send("4\n");
-    ASSERT_TRUE(program.waitForOutputEnding(kNamePart, std::chrono::seconds(60)))
-        << program.outputSoFar();
-    rlimit three{3, 3};
-    ASSERT_EQ(::prlimit(program.pid(), RLIMIT_NOFILE, &three, nullptr), 0);
-    program.send("t\n1.5\nn\n");
-    RunResult result = program.wait();
-    expectFailure(result, 30, resultFileFailure(30, "open failure", dir, "t-4.rez"));
-    EXPECT_TRUE(filesIn(dir).empty());
+    for (RunOptions::Stderr mode : {RunOptions::Stderr::Pipe, RunOptions::Stderr::Closed}) {
+        SCOPED_TRACE(mode == RunOptions::Stderr::Pipe ? "error output open" : "closed");
+        TempDir dir;
+        // In a sanitizer build the leak check at the end of the program needs a free handle.
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        ScopedVariable noLeakCheck("ASAN_OPTIONS",
+                                   std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0");
+        RunOptions options;
+        options.stderrMode = mode;
+        LiveProgram program(dir, options);
+        program.send("4\n");
+        ASSERT_TRUE(program.waitForOutputEnding(kNamePart, std::chrono::seconds(60)))
+            << program.outputSoFar();
+        rlimit three{3, 3};
+        ASSERT_EQ(::prlimit(program.pid(), RLIMIT_NOFILE, &three, nullptr), 0);
+        program.send("t\n1.5\nn\n");
+        RunResult result = program.wait();
+        expectFailure(result, 30,
+                      mode == RunOptions::Stderr::Pipe
+                          ? resultFileFailure(30, "open failure", dir, "t-4.rez")
+                          : "");
+        EXPECT_TRUE(filesIn(dir).empty());
+    }
 }
 
 struct LimitCase {

@@ -1,7 +1,7 @@
 // Input that is long or odd: lines of 64 MiB at the name and x prompts, read whole with only
-// their first value (or first 8 characters) kept; the length limit of one value; the memory a
-// long line takes and gives back; memory running out while a line grows; and NUL bytes, bytes
-// 128-255, CR LF line ends, stray carriage returns and Ctrl+Z records in the answers.
+// their first value (or first 8 characters) kept; the length limit of a text value, and none for
+// a number; the memory a long line takes and gives back; memory running out while a line grows;
+// and NUL bytes, bytes 128-255, CR LF line ends, stray carriage returns and Ctrl+Z records.
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -104,6 +104,20 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Quoted2050", given("4\nt\n'" + std::string(2050, 'a') + "'\n1.5\nn\n"), 59,
                  kSyntaxError, "t-4.rez", kHeader4}),
     [](const ::testing::TestParamInfo<LineCase>& p) { return std::string(p.param.name); });
+
+// The limit is that of a text value: a kind answer has none. 2049 zeros and then 8 is kind 8, the
+// run the same as with the answer 8.
+TEST(ValueLength, OfANumberHasNoLimit) {
+    TempDir shortDir;
+    TempDir longDir;
+    RunResult shortRun = runProgram(shortDir, "8\nt\n1.5\nn\n");
+    RunResult longRun = runProgram(longDir, zeros(2049) + "8\nt\n1.5\nn\n");
+    EXPECT_EQ(longRun.err, "");
+    EXPECT_EQ(longRun.exitStatus, 0);
+    EXPECT_EQ(longRun.out, shortRun.out);
+    ASSERT_TRUE(shortDir.read("t-8.rez").has_value());
+    EXPECT_EQ(longDir.read("t-8.rez"), shortDir.read("t-8.rez"));
+}
 
 class OddBytes : public ::testing::TestWithParam<LineCase> {};
 

@@ -1,6 +1,7 @@
 // Faults of a whole run: the end of the input at each read, result files that cannot be opened or
-// written, a console that cannot be written, the console's stop events and an earlier run's file.
-// Each with its error line, its exit status and what the result file holds afterwards.
+// written, a console that cannot be written, the console's stop events, an earlier run's file and
+// a run that holds the file. Each with its error line, its exit status and what the result file
+// holds afterwards.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -203,6 +204,27 @@ TEST(EarlierRun, ALongerFileOfTheSameNameKeepsOnlyThisRunsRecords) {
         earlier += "a record of an earlier, longer run\r\n";
     dir.write("t-4.rez", earlier);
     RunResult result = runProgram(dir, "4\nt\n1.5\nn\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(dir.read("t-4.rez"), kHeader4 + kReport15);
+}
+
+// A second run on the file that a first run holds (waiting at its x prompt) stops at the
+// opening and leaves the file as the first run wrote it; the first run goes on to a whole file.
+TEST(AnotherRun, OnTheSameFileIsFailure30AndLeavesTheFileAlone) {
+    TempDir dir;
+    LiveProgram first(dir);
+    first.send("4\nt\n");
+    ASSERT_TRUE(first.waitForOutputEnding(kRange4 + kValuePrompt, std::chrono::seconds(60)))
+        << first.outputSoFar();
+    RunResult second = runProgram(dir, "4\nt\n2.5\nn\n");
+    expectFailure(
+        second, 30,
+        "realbits: severe (30): open failure, unit 1, file " + fullPath(dir, "t-4.rez") + "\n");
+    EXPECT_EQ(second.out, kKindPrompt + kNamePart);
+    EXPECT_EQ(dir.read("t-4.rez"), kHeader4);
+    first.send("1.5\nn\n");
+    RunResult result = first.wait();
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(dir.read("t-4.rez"), kHeader4 + kReport15);

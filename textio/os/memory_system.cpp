@@ -55,23 +55,17 @@ FileOpening MemorySystem::openResultFile(const std::string& name) {
 int MemorySystem::writeFile(int handle, const char* data, std::size_t size) {
     auto it = handles_.find(handle);
     if (it == handles_.end()) return EBADF;
-    if (!it->second.writable) return EBADF;
-    std::string& content = files[it->second.path];
-    reach(Moment::Kind::BeforeFileWrite, &content);
-    if (fileWriteError != 0) return fileWriteError;
-    std::size_t& position = it->second.position;
-    if (content.size() < position + size) content.resize(position + size);
-    content.replace(position, size, data, size);
-    position += size;
-    reach(Moment::Kind::AfterFileWrite, &content);
-    return 0;
+    reach(Moment::Kind::BeforeFileWrite, &files[it->second.path]);
+    return writeBytes(it->second, data, size);
 }
 
 int MemorySystem::writeFileAndCut(int handle, const char* data, std::size_t size) {
+    auto it = handles_.find(handle);
+    if (it == handles_.end()) return EBADF;
+    reach(Moment::Kind::BeforeFileWrite, &files[it->second.path]);
     ++holdDepth_;
-    int failed = writeFile(handle, data, size);
+    int failed = writeBytes(it->second, data, size);
     if (failed == 0) {
-        auto it = handles_.find(handle);
         if (truncateError != 0) {
             failed = truncateError;
         } else {
@@ -81,6 +75,17 @@ int MemorySystem::writeFileAndCut(int handle, const char* data, std::size_t size
     --holdDepth_;
     deliverHeldStop();
     return failed;
+}
+
+int MemorySystem::writeBytes(OpenFile& file, const char* data, std::size_t size) {
+    if (!file.writable) return EBADF;
+    if (fileWriteError != 0) return fileWriteError;
+    std::string& content = files[file.path];
+    if (content.size() < file.position + size) content.resize(file.position + size);
+    content.replace(file.position, size, data, size);
+    file.position += size;
+    reach(Moment::Kind::AfterFileWrite, &content);
+    return 0;
 }
 
 int MemorySystem::closeFile(int handle) {
@@ -100,7 +105,6 @@ void MemorySystem::reach(Moment::Kind kind, const std::string* file) {
     if (!happening || happened_ || happening->at.kind != kind) return;
     const std::string& ending = happening->at.fileEndsWith;
     if (!ending.empty() && (file == nullptr || !file->ends_with(ending))) return;
-    if (momentsSeen_++ < happening->at.count) return;
     happened_ = true;
     if (happening->outputError != 0) outputError = happening->outputError;
     if (happening->fileWriteError != 0) fileWriteError = happening->fileWriteError;

@@ -65,13 +65,13 @@ class MemorySystem final : public System {
     // A moment of the run.
     struct Moment {
         enum class Kind {
-            BeforeFileWrite,  // a file write begins: none of its bytes are out yet
+            BeforeFileWrite,  // a file write is asked for: none of its bytes are out yet
             AfterFileWrite,   // a file write's bytes are out (the first record's: before its cut)
             AfterErrorWrite,  // a line has gone to the error output
         };
         Kind kind;
-        int count = 0;  // the count-th moment of its kind (from 0) at which ...
-        // ... the file written ends with this text (for an error write: empty, any moment).
+        // The first moment of its kind at which the file written ends with this text; for an
+        // error write, and when empty, the first moment of its kind.
         std::string fileEndsWith = {};
     };
     // What happens at that moment: a stop event arrives (handled as the host handles its signal,
@@ -92,6 +92,7 @@ class MemorySystem final : public System {
         bool writable = false;
     };
 
+    int writeBytes(OpenFile& file, const char* data, std::size_t size);
     void reach(Moment::Kind kind, const std::string* file);
     void arrive(StopEvent event);
     void deliverHeldStop();
@@ -110,7 +111,6 @@ class MemorySystem final : public System {
     std::map<int, OpenFile> handles_;
     int nextHandle_ = 3;
 
-    int momentsSeen_ = 0;
     bool happened_ = false;
     int holdDepth_ = 0;         // inside a step that holds stop events back
     bool heldForGood_ = false;  // holdStopEvents was called
