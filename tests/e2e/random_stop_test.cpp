@@ -21,7 +21,11 @@ namespace realbits::testing {
 namespace {
 
 constexpr unsigned kSeed = 20240611;
+#if defined(REALBITS_ADDRESS_SANITIZER)
+constexpr int kRuns = 50;  // each run several times slower
+#else
 constexpr int kRuns = 100;
+#endif
 // Few enough values for the console output to stay below a pipe's capacity: the program never
 // waits for the test to take it.
 constexpr int kValues = 150;
