@@ -21,11 +21,16 @@ namespace realbits::testing {
 namespace {
 
 constexpr unsigned kSeed = 20240611;
+
+// 100 runs; fewer where each takes several times longer: under the address sanitizer, and
+// through an emulator, which also takes a tenth of a second to start.
+int runCount() {
 #if defined(REALBITS_ADDRESS_SANITIZER)
-constexpr int kRuns = 50;  // each run several times slower
+    return 50;
 #else
-constexpr int kRuns = 100;
+    return programUnderTest().runner.empty() ? 100 : 30;
 #endif
+}
 // Few enough values for the console output to stay below a pipe's capacity: the program never
 // waits for the test to take it.
 constexpr int kValues = 150;
@@ -112,7 +117,8 @@ TEST(RandomStops, LeaveOneStopLineAndAPrefixOfWholeLines) {
     int stopped = 0;
     int wholeLines = 0;
     int endedLines = 0;  // stopped inside the line of bit groups
-    for (int run = 0; run < kRuns; ++run) {
+    const int runs = runCount();
+    for (int run = 0; run < runs; ++run) {
         const Stop& stop = kStops[stops(random)];
         std::chrono::microseconds delay(delays(random));
         SCOPED_TRACE("run " + std::to_string(run) + ": signal " + std::to_string(stop.signal) +
@@ -141,8 +147,8 @@ TEST(RandomStops, LeaveOneStopLineAndAPrefixOfWholeLines) {
         wholeLines += isWhole ? 1 : 0;
         endedLines += endedOpenLine ? 1 : 0;
     }
-    std::cout << "random stops (seed " << kSeed << ", " << span.count()
-              << " us of batch): " << kRuns << " runs, " << stopped << " stopped (" << endedLines
+    std::cout << "random stops (seed " << kSeed << ", " << span.count() << " us of batch): " << runs
+              << " runs, " << stopped << " stopped (" << endedLines
               << " inside the line of bit groups), " << wholeLines << " files whole\n";
 }
 
