@@ -59,20 +59,12 @@ std::string batch() {
     return input;
 }
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos;
-         at = text.find(part, at + part.size())) {
-        ++n;
-    }
-    return n;
-}
-
 // One run: once the program has started (its first prompt is out, its stop handlers are in
-// place) the whole batch goes in, and `delay` later the signal; `taken`, without a signal: the
-// time until the program waits at its last prompt.
+// place) the whole batch goes in, and `delay` later the signal; without a signal, `taken` is the
+// time until the console shows all of `console`, the program waiting at its last prompt.
 RunResult runBatch(const TempDir& dir, const std::string& input, std::chrono::microseconds delay,
-                   int signal, std::chrono::microseconds* taken = nullptr) {
+                   int signal, const std::string& console = {},
+                   std::chrono::microseconds* taken = nullptr) {
     LiveProgram program(dir);
     EXPECT_TRUE(program.waitForOutputEnding(kKindPrompt, std::chrono::seconds(60)));
     auto start = std::chrono::steady_clock::now();
@@ -81,13 +73,8 @@ RunResult runBatch(const TempDir& dir, const std::string& input, std::chrono::mi
         std::this_thread::sleep_for(delay);
         program.signal(signal);
     } else {
-        // One x prompt after the range lines and one after each answer.
-        EXPECT_TRUE(program.waitForOutput(
-            [&](const std::string& out) {
-                return out.ends_with(kValuePrompt) &&
-                       occurrences(out, kValuePrompt) == std::size_t{kValues} + 1;
-            },
-            std::chrono::seconds(60)));
+        EXPECT_TRUE(program.waitForOutput([&](const std::string& out) { return out == console; },
+                                          std::chrono::seconds(60)));
         *taken = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - start);
     }
@@ -107,7 +94,7 @@ TEST(RandomStops, LeaveOneStopLineAndAPrefixOfWholeLines) {
     for (int i = 0; i < 3; ++i) {
         TempDir dir;
         std::chrono::microseconds taken{0};
-        runBatch(dir, input, {}, 0, &taken);
+        runBatch(dir, input, {}, 0, whole.out, &taken);
         span = std::min(span, taken);
     }
 
