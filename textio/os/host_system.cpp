@@ -154,7 +154,8 @@ int lockForThisRun(int fd) {
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOTSUP) return 0;
-        return textio::failure::kOpenFailure;  // EWOULDBLOCK: another run holds it
+        // EWOULDBLOCK: another run holds it; like any other refusal, an open failure.
+        return textio::failure::kOpenFailure;
     }
     return 0;
 }
