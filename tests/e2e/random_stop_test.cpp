@@ -31,6 +31,7 @@ int runCount() {
     return programUnderTest().runner.empty() ? 100 : 30;
 #endif
 }
+
 // Few enough values for the console output to stay below a pipe's capacity: the program never
 // waits for the test to take it.
 constexpr int kValues = 150;
