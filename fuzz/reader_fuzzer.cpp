@@ -3,11 +3,12 @@
 // of arbitrary text into each kind. Every read returns one of its statuses or ends the run
 // through the fatal report (os::ProcessExit) with one of its failure numbers; a target that a
 // read must leave alone keeps its value. Any other outcome aborts.
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,13 +24,19 @@ void require(bool condition) {
     if (!condition) std::abort();
 }
 
+// The stored bytes of a value: a target that a read leaves alone keeps them all, a NaN's too.
+template <class T>
+std::array<unsigned char, sizeof(T)> bytesOf(T value) {
+    return std::bit_cast<std::array<unsigned char, sizeof(T)>>(value);
+}
+
 template <class T>
 void convert(std::string_view text) {
     T target = T(7);
     const T before = target;
     textio::ReadStatus status = textio::parseFreeReal(text, target);
     require(status == -1 || status == 0 || status == 59 || status == 64);
-    if (status == -1 || status == 59) require(std::memcmp(&target, &before, sizeof(T)) == 0);
+    if (status == -1 || status == 59) require(bytesOf(target) == bytesOf(before));
 }
 
 void convertEachKind(std::string_view text) {

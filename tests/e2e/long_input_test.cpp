@@ -21,7 +21,7 @@ constexpr std::size_t kMiB = 1024 * 1024;
 constexpr std::size_t kLongLine = 64 * kMiB;
 
 std::function<std::string()> given(std::string input) {
-    return [input] { return input; };
+    return [input = std::move(input)] { return input; };
 }
 
 std::string invalidLine(const std::string& text) {

@@ -12,75 +12,27 @@
 #include <vector>
 
 #include "tests/support/big_uint.h"
+#include "tests/support/bits.h"
 
 namespace realbits::testing {
-
-using uint128 = unsigned __int128;
-
-// The storage of a kind: total bits, fraction bits, exponent bits.
-struct BinaryFormat {
-    int bits;
-    int fractionBits;
-    int exponentBits;
-
-    int bias() const { return (1 << (exponentBits - 1)) - 1; }
-    int precision() const { return fractionBits + 1; }
-    // The binary exponent e of m * 2^e for the stored exponents 0 and 1.
-    int lowestExponent() const { return 1 - bias() - fractionBits; }
-    int maxStoredExponent() const { return (1 << exponentBits) - 1; }
-};
-
-template <class T>
-constexpr BinaryFormat formatOf() {
-    if constexpr (std::is_same_v<T, float>) {
-        return {32, 23, 8};
-    } else if constexpr (std::is_same_v<T, double>) {
-        return {64, 52, 11};
-    } else {
-        static_assert(sizeof(T) == 16);
-        return {128, 112, 15};
-    }
-}
-
-template <class T>
-uint128 bitsOf(T x) {
-    if constexpr (sizeof(T) == 4) {
-        return std::bit_cast<std::uint32_t>(x);
-    } else if constexpr (sizeof(T) == 8) {
-        return std::bit_cast<std::uint64_t>(x);
-    } else {
-        return std::bit_cast<uint128>(x);
-    }
-}
-
-template <class T>
-T fromBits(uint128 bits) {
-    if constexpr (sizeof(T) == 4) {
-        return std::bit_cast<T>(static_cast<std::uint32_t>(bits));
-    } else if constexpr (sizeof(T) == 8) {
-        return std::bit_cast<T>(static_cast<std::uint64_t>(bits));
-    } else {
-        return std::bit_cast<T>(bits);
-    }
-}
 
 // A value as sign, class and, for finite values, |x| = m * 2^e.
 struct BinaryParts {
     enum class Class { Zero, Finite, Infinity, NaN };
     bool negative;
     Class kind;
-    uint128 m;
+    Uint128 m;
     int e;
 };
 
 template <class T>
 BinaryParts partsOf(T x) {
     constexpr BinaryFormat f = formatOf<T>();
-    uint128 bits = bitsOf(x);
-    uint128 fraction = bits & ((uint128{1} << f.fractionBits) - 1);
+    Uint128 bits = bitsOf(x);
+    Uint128 fraction = bits & ((Uint128{1} << f.fractionBits) - 1);
     int stored =
         static_cast<int>((bits >> f.fractionBits) & static_cast<unsigned>(f.maxStoredExponent()));
-    bool negative = ((bits >> (f.bits - 1)) & 1) != 0;
+    bool negative = ((bits >> (f.storageBits - 1)) & 1) != 0;
     if (stored == f.maxStoredExponent()) {
         return {negative, fraction == 0 ? BinaryParts::Class::Infinity : BinaryParts::Class::NaN, 0,
                 0};
@@ -89,11 +41,11 @@ BinaryParts partsOf(T x) {
         if (fraction == 0) return {negative, BinaryParts::Class::Zero, 0, 0};
         return {negative, BinaryParts::Class::Finite, fraction, f.lowestExponent()};
     }
-    return {negative, BinaryParts::Class::Finite, fraction | (uint128{1} << f.fractionBits),
+    return {negative, BinaryParts::Class::Finite, fraction | (Uint128{1} << f.fractionBits),
             stored - f.bias() - f.fractionBits};
 }
 
-inline int bitLength(uint128 v) {
+inline int bitLength(Uint128 v) {
     int n = 0;
     for (; v != 0; v >>= 1)
         ++n;
@@ -102,9 +54,9 @@ inline int bitLength(uint128 v) {
 
 // The value (-1)^negative * m * 2^e of kind T; it must be representable exactly.
 template <class T>
-T fromParts(bool negative, uint128 m, int e) {
+T fromParts(bool negative, Uint128 m, int e) {
     constexpr BinaryFormat f = formatOf<T>();
-    uint128 sign = uint128{negative ? 1u : 0u} << (f.bits - 1);
+    Uint128 sign = Uint128{negative ? 1u : 0u} << (f.storageBits - 1);
     if (m == 0) return fromBits<T>(sign);
     auto dropZeroBit = [&] {
         if ((m & 1) != 0) throw std::invalid_argument("fromParts: value not representable");
@@ -119,13 +71,14 @@ T fromParts(bool negative, uint128 m, int e) {
     }
     while (e < f.lowestExponent())
         dropZeroBit();
-    uint128 stored = 0;
-    uint128 fraction = m;
+    Uint128 stored = 0;
+    Uint128 fraction = m;
     if (bitLength(m) == f.precision()) {
-        stored = static_cast<uint128>(e - f.lowestExponent() + 1);
-        fraction = m - (uint128{1} << f.fractionBits);
+        const int biased = e - f.lowestExponent() + 1;
+        stored = static_cast<Uint128>(biased);
+        fraction = m - (Uint128{1} << f.fractionBits);
     }
-    if (stored >= static_cast<uint128>(f.maxStoredExponent())) {
+    if (stored >= static_cast<Uint128>(f.maxStoredExponent())) {
         throw std::invalid_argument("fromParts: value too large");
     }
     return fromBits<T>(sign | (stored << f.fractionBits) | fraction);
@@ -141,8 +94,8 @@ inline const BigUint& powerOfTen(int t) {
     return powers[static_cast<std::size_t>(t)];
 }
 
-inline uint128 smallPowerOfTen(int t) {
-    uint128 p = 1;
+inline Uint128 smallPowerOfTen(int t) {
+    Uint128 p = 1;
     for (int i = 0; i < t; ++i)
         p *= 10;
     return p;
@@ -153,12 +106,12 @@ inline uint128 smallPowerOfTen(int t) {
 inline constexpr int kDigits = 36;
 
 struct Leading {
-    uint128 digits;
+    Uint128 digits;
     int q;
     bool inexact;
 };
 
-inline Leading leading(uint128 m, int e) {
+inline Leading leading(Uint128 m, int e) {
     int q =
         static_cast<int>(std::floor(std::log10(static_cast<double>(m)) + e * 0.30102999566398120)) +
         1;
@@ -198,10 +151,10 @@ struct Rounded {
 };
 
 inline Rounded significant(const Leading& lead, int n) {
-    uint128 unit = smallPowerOfTen(kDigits - n);
-    uint128 kept = lead.digits / unit;
-    uint128 rest = lead.digits % unit;
-    uint128 half = unit / 2;
+    Uint128 unit = smallPowerOfTen(kDigits - n);
+    Uint128 kept = lead.digits / unit;
+    Uint128 rest = lead.digits % unit;
+    Uint128 half = unit / 2;
     bool up = rest > half || (rest == half && (lead.inexact || (kept & 1) != 0));
     int q = lead.q;
     if (up && ++kept == smallPowerOfTen(n)) {
@@ -215,7 +168,7 @@ inline Rounded significant(const Leading& lead, int n) {
 }
 
 // m * 2^e * 10^places rounded half to even to an integer, in decimal ("0" for zero).
-inline std::string fixed(uint128 m, int e, int places) {
+inline std::string fixed(Uint128 m, int e, int places) {
     BigUint scaled = BigUint(m) * powerOfTen(places);
     if (e >= 0) return (scaled << e).decimal();
     BigUint kept = scaled >> -e;

@@ -7,25 +7,14 @@
 #include <string>
 
 #include "tests/support/big_uint.h"
+#include "tests/support/bits.h"
 
 namespace realbits::testing {
 
-using Uint128 = unsigned __int128;
-
-struct BinaryFormat {
-    int precision;    // significand bits, the hidden bit included
-    int minExponent;  // exponent of the smallest normal number
-    int maxExponent;  // exponent of the largest finite number, also the bias
-    int storageBits;
-};
-inline constexpr BinaryFormat kBinary32{24, -126, 127, 32};
-inline constexpr BinaryFormat kBinary64{53, -1022, 1023, 64};
-inline constexpr BinaryFormat kBinary128{113, -16382, 16383, 128};
-
 // The encoding of +infinity.
 inline Uint128 infinityBits(const BinaryFormat& format) {
-    Uint128 allOnes = (Uint128{1} << (format.storageBits - format.precision)) - 1;
-    return allOnes << (format.precision - 1);
+    Uint128 allOnes = (Uint128{1} << (format.storageBits - format.precision())) - 1;
+    return allOnes << (format.precision() - 1);
 }
 
 // The sign bit of the format.
@@ -93,14 +82,14 @@ inline Rounded roundToNearestEven(const Rational& value, const BinaryFormat& for
     const BigUint& num = value.numerator;
     const BigUint& den = value.denominator;
     if (num.isZero()) return {0, false};
-    const int p = format.precision;
+    const int p = format.precision();
     // 2^e <= value < 2^(e + 1)
     int e = num.bitLength() - den.bitLength();
     if (compareWithPowerOfTwo(num, den, e) < 0) --e;
-    if (e > format.maxExponent) return {infinityBits(format), true};
-    if (e < format.minExponent - p - 1) return {0, false};  // below half the smallest subnormal
+    if (e > format.maxExponent()) return {infinityBits(format), true};
+    if (e < format.minExponent() - p - 1) return {0, false};  // below half the smallest subnormal
     // The unit in the last place, then the significand in those units and the rest.
-    int ulp = (e > format.minExponent ? e : format.minExponent) - (p - 1);
+    int ulp = (e > format.minExponent() ? e : format.minExponent()) - (p - 1);
     BigUint significand;
     BigUint rest;
     BigUint divisor = ulp >= 0 ? den << ulp : den;
@@ -115,8 +104,8 @@ inline Rounded roundToNearestEven(const Rational& value, const BinaryFormat& for
     }
     Uint128 m = lowBits(significand);
     if (significand.bitLength() < p) return {m, false};  // subnormal or zero
-    long biased = long{ulp} + (p - 1) + format.maxExponent;
-    if (biased >= 2L * format.maxExponent + 1) return {infinityBits(format), true};
+    long biased = long{ulp} + (p - 1) + format.maxExponent();
+    if (biased >= 2L * format.maxExponent() + 1) return {infinityBits(format), true};
     Uint128 hidden = Uint128{1} << (p - 1);
     return {(static_cast<Uint128>(biased) << (p - 1)) | (m - hidden), false};
 }
@@ -150,11 +139,11 @@ struct BinaryValue {
     int exponent;
 };
 inline BinaryValue valueOf(Uint128 bits, const BinaryFormat& format) {
-    const int p = format.precision;
+    const int p = format.precision();
     Uint128 fraction = bits & ((Uint128{1} << (p - 1)) - 1);
     int biased = static_cast<int>(bits >> (p - 1));
-    if (biased == 0) return {BigUint(fraction), format.minExponent - (p - 1)};
-    return {BigUint(fraction | (Uint128{1} << (p - 1))), biased - format.maxExponent - (p - 1)};
+    if (biased == 0) return {BigUint(fraction), format.minExponent() - (p - 1)};
+    return {BigUint(fraction | (Uint128{1} << (p - 1))), biased - format.maxExponent() - (p - 1)};
 }
 
 }  // namespace realbits::testing

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
+#include "tests/support/bits.h"
 #include "textio/numeric/numeric.h"
 
 namespace realbits::report {
@@ -55,12 +55,6 @@ TEST(DigitCount, IsExactUpToSixDigits) {
     }
 }
 
-std::uint32_t bitsOf(float x) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
 // The correctly rounded binary32 logarithm, from the binary128 one. The platform's binary128
 // logarithm is within a few units of binary128; the binary32 rounding of its result is taken only
 // when the result lies more than 2^12 such units away from the point halfway between two binary32
@@ -92,7 +86,7 @@ TEST(DigitCount, LogarithmIsCorrectlyRoundedNearEveryPowerOfTen) {
     auto check = [&](float x) {
         float got = log10Rounded(x);
         float want = referenceLog10(x);
-        if (bitsOf(got) != bitsOf(want) && ++mismatches <= 10) {
+        if (testing::bitsOf(got) != testing::bitsOf(want) && ++mismatches <= 10) {
             ADD_FAILURE() << "log10Rounded(" << static_cast<double>(x)
                           << ") = " << static_cast<double>(got) << ", correctly rounded "
                           << static_cast<double>(want);

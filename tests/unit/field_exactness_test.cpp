@@ -44,8 +44,8 @@ std::uint64_t seedFor(std::uint64_t testSalt) {
     return static_cast<std::uint64_t>(settingOr("REALBITS_EXACTNESS_SEED", 20260101)) ^ testSalt;
 }
 
-uint128 random128(Rng& rng) {
-    uint128 high = rng();
+Uint128 random128(Rng& rng) {
+    Uint128 high = rng();
     return (high << 64) | rng();
 }
 
@@ -220,11 +220,11 @@ void compareFields(const std::vector<Use>& uses, int count, Rng& rng,
             if (status == 0 && field == expected) continue;
             if (++differences <= 10) {
                 char bits[40];
-                uint128 pattern = bitsOf(x);
+                Uint128 pattern = bitsOf(x);
                 std::snprintf(bits, sizeof bits, "%016llx%016llx",
                               static_cast<unsigned long long>(pattern >> 64),
                               static_cast<unsigned long long>(pattern));
-                ADD_FAILURE() << use.name << " of bits 0x" << (bits + (128 - f.bits) / 4)
+                ADD_FAILURE() << use.name << " of bits 0x" << (bits + (128 - f.storageBits) / 4)
                               << ": status " << status << ", field [" << field << "], expected ["
                               << expected << "]";
             }
@@ -246,12 +246,12 @@ T nearestTo(const std::string& text) {
 template <class T>
 T neighbour(T x, Rng& rng, int reach) {
     constexpr BinaryFormat f = formatOf<T>();
-    uint128 magnitude = bitsOf(x) & ((uint128{1} << (f.bits - 1)) - 1);
+    Uint128 magnitude = bitsOf(x) & ((Uint128{1} << (f.storageBits - 1)) - 1);
     int step = static_cast<int>(rng() % static_cast<unsigned>(2 * reach + 1)) - reach;
-    if (step < 0 && magnitude < static_cast<uint128>(-step)) step = 0;
+    if (step < 0 && magnitude < static_cast<Uint128>(-step)) step = 0;
     magnitude =
-        step < 0 ? magnitude - static_cast<uint128>(-step) : magnitude + static_cast<uint128>(step);
-    return fromBits<T>(magnitude | (uint128{rng() & 1} << (f.bits - 1)));
+        step < 0 ? magnitude - static_cast<Uint128>(-step) : magnitude + static_cast<Uint128>(step);
+    return fromBits<T>(magnitude | (Uint128{rng() & 1} << (f.storageBits - 1)));
 }
 
 // The decimal exponents the kind reaches, from the smallest subnormal to the largest value.
@@ -279,11 +279,11 @@ std::vector<int> roundingDigits() {
 template <class T>
 T anyValue(Rng& rng) {
     constexpr BinaryFormat f = formatOf<T>();
-    const uint128 fractionMask = (uint128{1} << f.fractionBits) - 1;
-    const uint128 top = static_cast<uint128>(f.maxStoredExponent());
-    uint128 random = random128(rng);
-    uint128 sign = uint128{rng() & 1} << (f.bits - 1);
-    auto compose = [&](uint128 stored, uint128 fraction) {
+    const Uint128 fractionMask = (Uint128{1} << f.fractionBits) - 1;
+    const Uint128 top = static_cast<Uint128>(f.maxStoredExponent());
+    Uint128 random = random128(rng);
+    Uint128 sign = Uint128{rng() & 1} << (f.storageBits - 1);
+    auto compose = [&](Uint128 stored, Uint128 fraction) {
         return fromBits<T>(sign | (stored << f.fractionBits) | (fraction & fractionMask));
     };
     auto shiftedFraction = [&] {
@@ -294,7 +294,7 @@ T anyValue(Rng& rng) {
         case 9:  // subnormal, down to the smallest
             return compose(0, shiftedFraction());
         case 10: {  // normal with only a few leading fraction bits
-            uint128 kept = fractionMask << (f.fractionBits - static_cast<int>(rng() % 12));
+            Uint128 kept = fractionMask << (f.fractionBits - static_cast<int>(rng() % 12));
             return compose(1 + random % (top - 1), random & kept);
         }
         case 11:  // infinity or NaN
@@ -302,16 +302,16 @@ T anyValue(Rng& rng) {
         case 12:
             return compose(0, 0);
         case 13: {  // extremes of the classes
-            const uint128 extremes[][2] = {{0, 1},
+            const Uint128 extremes[][2] = {{0, 1},
                                            {0, fractionMask},
                                            {1, 0},
                                            {1, fractionMask},
                                            {top - 1, fractionMask},
                                            {top - 1, 0},
-                                           {static_cast<uint128>(f.bias()), 0},
-                                           {static_cast<uint128>(f.bias()), fractionMask},
-                                           {static_cast<uint128>(f.bias() - 1), fractionMask}};
-            const uint128* e = extremes[rng() % std::size(extremes)];
+                                           {static_cast<Uint128>(f.bias()), 0},
+                                           {static_cast<Uint128>(f.bias()), fractionMask},
+                                           {static_cast<Uint128>(f.bias() - 1), fractionMask}};
+            const Uint128* e = extremes[rng() % std::size(extremes)];
             return compose(e[0], e[1]);
         }
         case 14: {  // next to a power of ten
@@ -328,10 +328,12 @@ T anyValue(Rng& rng) {
         case 6:
         case 7: {  // magnitudes around 0.1 to 10^d, where G chooses between its forms
             int exponent = static_cast<int>(rng() % static_cast<unsigned>(f.precision() + 14)) - 10;
-            return compose(static_cast<uint128>(f.bias() + exponent), random);
+            const int stored = f.bias() + exponent;
+            return compose(static_cast<Uint128>(stored), random);
         }
         default:  // any bit pattern of the kind
-            return fromBits<T>(f.bits == 128 ? random : random & ((uint128{1} << f.bits) - 1));
+            return fromBits<T>(f.storageBits == 128 ? random
+                                                    : random & ((Uint128{1} << f.storageBits) - 1));
     }
 }
 
@@ -340,10 +342,10 @@ T anyValue(Rng& rng) {
 template <class T>
 T valueBelowTwo(Rng& rng) {
     constexpr BinaryFormat f = formatOf<T>();
-    const uint128 fractionMask = (uint128{1} << f.fractionBits) - 1;
-    uint128 sign = uint128{rng() & 1} << (f.bits - 1);
-    uint128 fraction = random128(rng) & fractionMask;
-    uint128 stored = static_cast<uint128>(f.bias());
+    const Uint128 fractionMask = (Uint128{1} << f.fractionBits) - 1;
+    Uint128 sign = Uint128{rng() & 1} << (f.storageBits - 1);
+    Uint128 fraction = random128(rng) & fractionMask;
+    Uint128 stored = static_cast<Uint128>(f.bias());
     switch (rng() % 8) {
         case 0:
         case 1:
@@ -370,18 +372,18 @@ T valueBelowTwo(Rng& rng) {
 template <class T>
 T tieForDigits(int n, Rng& rng) {
     constexpr BinaryFormat f = formatOf<T>();
-    const uint128 largest = (uint128{1} << f.precision()) - 1;
-    const uint128 low = 2 * exact::smallPowerOfTen(n - 1);
-    const uint128 high = 2 * exact::smallPowerOfTen(n) - 1;
+    const Uint128 largest = (Uint128{1} << f.precision()) - 1;
+    const Uint128 low = 2 * exact::smallPowerOfTen(n - 1);
+    const Uint128 high = 2 * exact::smallPowerOfTen(n) - 1;
     struct Choice {
         int s;
-        uint128 lo, hi;
+        Uint128 lo, hi;
     };
     std::vector<Choice> choices;
-    uint128 five = 1;
+    Uint128 five = 1;
     for (int s = 0; five <= high; ++s, five *= 5) {
-        uint128 lo = (low + five - 1) / five;
-        uint128 hi = std::min(high / five, largest);
+        Uint128 lo = (low + five - 1) / five;
+        Uint128 hi = std::min(high / five, largest);
         if (lo <= hi && (lo % 2 == 1 || lo < hi)) choices.push_back({s, lo, hi});
     }
     five = 5;
@@ -389,11 +391,11 @@ T tieForDigits(int n, Rng& rng) {
         choices.push_back({-s, low, std::min(high, largest / five)});
     }
     const Choice& c = choices[rng() % choices.size()];
-    uint128 r = (c.lo + random128(rng) % (c.hi - c.lo + 1)) | 1;
+    Uint128 r = (c.lo + random128(rng) % (c.hi - c.lo + 1)) | 1;
     if (r > c.hi) r -= 2;
     bool negative = (rng() & 1) != 0;
     if (c.s >= 0) return fromParts<T>(negative, r, -(c.s + 1));
-    uint128 power = 1;
+    Uint128 power = 1;
     for (int i = 0; i < -c.s; ++i)
         power *= 5;
     return fromParts<T>(negative, r * power, -c.s - 1);
@@ -404,7 +406,7 @@ template <class T>
 T tieAtPlaces(int d, Rng& rng) {
     constexpr BinaryFormat f = formatOf<T>();
     int bits = std::min(d + 2, f.precision());
-    uint128 r = (random128(rng) & ((uint128{1} << bits) - 1)) | 1;
+    Uint128 r = (random128(rng) & ((Uint128{1} << bits) - 1)) | 1;
     return fromParts<T>((rng() & 1) != 0, r, -(d + 1));
 }
 

@@ -204,7 +204,7 @@ TYPED_TEST(RealConversion, NeighboursAndTheirMidpoints) {
     int cases = caseCount(250);
     for (int i = 0; i < cases;) {
         Uint128 bits = (static_cast<Uint128>(random()) << 64 | random()) & (signBit(f) - 1);
-        if (i % 8 == 0) bits &= (Uint128{1} << (f.precision - 1)) - 1;  // a subnormal
+        if (i % 8 == 0) bits &= (Uint128{1} << (f.precision() - 1)) - 1;  // a subnormal
         if (bits >= infinity) continue;
         BinaryValue x = valueOf(bits, f);
         // The midpoint (2m + 1) * 2^(e - 1).
@@ -279,17 +279,17 @@ void checkThreshold(const Threshold& t) {
 template <class T>
 void checkThresholds(Uint128 largest, Uint128 infinity, Uint128 smallestNormal) {
     const BinaryFormat& f = Kind<T>::format;
-    const int p = f.precision;
+    const int p = f.precision();
     BigUint one(1);
     // (2^(p+1) - 1) * 2^(emax - p): halfway between the largest finite number and 2^(emax+1).
-    DecimalValue overflow = exactDecimal((one << (p + 1)) - one, f.maxExponent - p);
-    DecimalValue largestValue = exactDecimal((one << p) - one, f.maxExponent - p + 1);
+    DecimalValue overflow = exactDecimal((one << (p + 1)) - one, f.maxExponent() - p);
+    DecimalValue largestValue = exactDecimal((one << p) - one, f.maxExponent() - p + 1);
     // 2^(emin - p + 1) and half of it.
-    DecimalValue smallest = exactDecimal(one, f.minExponent - p + 1);
-    DecimalValue halfSmallest = exactDecimal(one, f.minExponent - p);
+    DecimalValue smallest = exactDecimal(one, f.minExponent() - p + 1);
+    DecimalValue halfSmallest = exactDecimal(one, f.minExponent() - p);
     // 2^emin and the point halfway to the largest subnormal below it.
-    DecimalValue normal = exactDecimal(one, f.minExponent);
-    DecimalValue belowNormal = exactDecimal((one << p) - one, f.minExponent - p);
+    DecimalValue normal = exactDecimal(one, f.minExponent());
+    DecimalValue belowNormal = exactDecimal((one << p) - one, f.minExponent() - p);
     auto fits = [](const DecimalValue& v) { return v.digits.decimal().size() <= 2000; };
     const Expected inf{infinity, true};
     const Threshold thresholds[] = {

@@ -3,19 +3,17 @@
 // memory.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <string>
 
+#include "tests/support/bits.h"
 #include "textio/os/memory_system.h"
 #include "textio/result_file.h"
 #include "textio/value_reader.h"
 
 namespace realbits::textio {
 namespace {
-
-using Uint128 = unsigned __int128;
 
 // A console whose standard input is `input`, delivered `chunk` bytes per read, with a small
 // buffer so that long lines make it grow.
@@ -399,26 +397,20 @@ struct RealCase {
     Outcome kind4, kind8, kind16;
 };
 
+// The stored bits of a value in hexadecimal.
 template <class T>
-std::string bitsOf(T value) {
-    Uint128 bits;
-    if constexpr (sizeof(T) == 4) bits = std::bit_cast<std::uint32_t>(value);
-    if constexpr (sizeof(T) == 8) bits = std::bit_cast<std::uint64_t>(value);
-    if constexpr (sizeof(T) == 16) bits = std::bit_cast<Uint128>(value);
-    std::string text;
-    for (int shift = static_cast<int>(sizeof(T)) * 8 - 4; shift >= 0; shift -= 4) {
-        text += "0123456789ABCDEF"[static_cast<int>(bits >> shift) & 15];
-    }
-    return text;
+std::string hexBitsOf(T value) {
+    return realbits::testing::hex(realbits::testing::bitsOf(value),
+                                  static_cast<int>(sizeof(T)) * 8);
 }
 
 template <class T>
 void checkReal(const std::string& text, const Outcome& want, int kind) {
     T target = T(7);  // 40E00000, 401C000000000000, 401C0000000000000000000000000000
-    std::string before = bitsOf(target);
+    std::string before = hexBitsOf(target);
     ReadStatus status = parseFreeReal(text, target);
     EXPECT_EQ(status, want.status) << "kind " << kind << ": " << text;
-    EXPECT_EQ(bitsOf(target), want.bits != nullptr ? std::string(want.bits) : before)
+    EXPECT_EQ(hexBitsOf(target), want.bits != nullptr ? std::string(want.bits) : before)
         << "kind " << kind << ": " << text;
 }
 
@@ -553,29 +545,29 @@ TEST(ParseFreeReal, NoValueKeepsTheTarget) {
 
 TEST(ParseFreeReal, SyntaxBreachesAre59AndKeepTheTarget) {
     std::vector<RealCase> cases;
-    for (std::string text : {std::string(1, '\0'),
-                             std::string(20, '\0'),
-                             std::string("1.5x"),
-                             std::string("x"),
-                             std::string("1..5"),
-                             std::string("E5"),
-                             std::string(".E5"),
-                             std::string("+"),
-                             std::string("-"),
-                             std::string("."),
-                             std::string("-."),
-                             std::string("1E+"),
-                             std::string("1+E5"),
-                             std::string("1E+-5"),
-                             std::string("+.-5"),
-                             std::string("1E5E5"),
-                             std::string("\r1.5"),
-                             std::string("(1.5"),
-                             std::string("(1.5,)"),
-                             std::string("(,2)"),
-                             std::string("(1.5 2)"),
-                             std::string("(x,1)"),
-                             std::string("1.5") + std::string(2047, '0') + "x"}) {
+    for (const std::string& text : {std::string(1, '\0'),
+                                    std::string(20, '\0'),
+                                    std::string("1.5x"),
+                                    std::string("x"),
+                                    std::string("1..5"),
+                                    std::string("E5"),
+                                    std::string(".E5"),
+                                    std::string("+"),
+                                    std::string("-"),
+                                    std::string("."),
+                                    std::string("-."),
+                                    std::string("1E+"),
+                                    std::string("1+E5"),
+                                    std::string("1E+-5"),
+                                    std::string("+.-5"),
+                                    std::string("1E5E5"),
+                                    std::string("\r1.5"),
+                                    std::string("(1.5"),
+                                    std::string("(1.5,)"),
+                                    std::string("(,2)"),
+                                    std::string("(1.5 2)"),
+                                    std::string("(x,1)"),
+                                    std::string("1.5") + std::string(2047, '0') + "x"}) {
         cases.push_back(kept(text, 59));
     }
     checkRealCases(cases);
