@@ -5,6 +5,7 @@ if(GROFF)
   add_test(NAME manual_page_renders_cleanly
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-manual-page ${GROFF}
                    ${PROJECT_BINARY_DIR}/realbits.1)
+  set_tests_properties(manual_page_renders_cleanly PROPERTIES LABELS doc)
 endif()
 add_test(NAME install_into_prefix
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-install ${CMAKE_COMMAND}

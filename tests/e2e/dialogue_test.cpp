@@ -10,6 +10,7 @@
 
 #include "tests/support/expected_texts.h"
 #include "tests/support/program_run.h"
+#include "tests/support/test_names.h"
 
 namespace realbits::testing {
 namespace {
@@ -101,9 +102,7 @@ TEST_P(InvalidKind, FallsBackToKind4) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, InvalidKind, ::testing::Values("5", "0", "-4", "abc"),
-                         [](const ::testing::TestParamInfo<const char*>& p) {
-                             return "answer" + std::to_string(p.index);
-                         });
+                         namedBy<const char*>([](const char* answer) { return answer; }));
 
 TEST(Dialogue, AnInvalidValueIsNamedInTheFileAndAskedAgain) {
     TempDir dir;
@@ -158,9 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, Reply,
                                            ReplyCase{"n", false}, ReplyCase{"N", false},
                                            ReplyCase{"", false}, ReplyCase{" y", false},
                                            ReplyCase{" ", false}, ReplyCase{"x", false}),
-                         [](const ::testing::TestParamInfo<ReplyCase>& p) {
-                             return "reply" + std::to_string(p.index);
-                         });
+                         namedBy<ReplyCase>([](const ReplyCase& c) { return c.reply; }));
 
 struct NameCase {
     const char* kind;
@@ -181,19 +178,19 @@ TEST_P(FileName, IsTheBaseNameAHyphenTheKindAndRez) {
     EXPECT_EQ(dir.read(c.fileName).value_or("").substr(0, start.size()), start);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, FileName,
-    ::testing::Values(NameCase{"4", "ab", "ab-4.rez", " Tipul: REAL(4)"},
-                      NameCase{"8", "ab", "ab-8.rez", " Tipul: REAL(8)"},
-                      NameCase{"16", "ab", "ab-16.rez", " Tipul: REAL(16)"},
-                      // An empty or blank base name is "x".
-                      NameCase{"8", "", "x-8.rez", " Tipul: REAL(8)"},
-                      NameCase{"16", "   ", "x-16.rez", " Tipul: REAL(16)"},
-                      // Leading blanks are not part of the file name.
-                      NameCase{"4", "  ab", "ab-4.rez", " Tipul: REAL(4)"},
-                      // Only the first 8 characters count.
-                      NameCase{"4", "longname12", "longname-4.rez", " Tipul: REAL(4)"}),
-    [](const ::testing::TestParamInfo<NameCase>& p) { return "name" + std::to_string(p.index); });
+INSTANTIATE_TEST_SUITE_P(Names, FileName,
+                         ::testing::Values(NameCase{"4", "ab", "ab-4.rez", " Tipul: REAL(4)"},
+                                           NameCase{"8", "ab", "ab-8.rez", " Tipul: REAL(8)"},
+                                           NameCase{"16", "ab", "ab-16.rez", " Tipul: REAL(16)"},
+                                           // An empty or blank base name is "x".
+                                           NameCase{"8", "", "x-8.rez", " Tipul: REAL(8)"},
+                                           NameCase{"16", "   ", "x-16.rez", " Tipul: REAL(16)"},
+                                           // Leading blanks are not part of the file name.
+                                           NameCase{"4", "  ab", "ab-4.rez", " Tipul: REAL(4)"},
+                                           // Only the first 8 characters count.
+                                           NameCase{"4", "longname12", "longname-4.rez",
+                                                    " Tipul: REAL(4)"}),
+                         namedBy<NameCase>([](const NameCase& c) { return c.fileName; }));
 
 }  // namespace
 }  // namespace realbits::testing

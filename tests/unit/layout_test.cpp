@@ -7,8 +7,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/test_names.h"
+
 namespace realbits::textio {
 namespace {
+
+using realbits::testing::namedBy;
 
 // The items of a layout in a short notation of their own: "A8", "I<w>" (computed width), "1P",
 // "T49", "4X", "2/", "\", "8(" and ")".
@@ -60,14 +64,6 @@ std::string describe(const Layout& layout) {
     return out;
 }
 
-// Test names by position in their table.
-struct CaseName {
-    template <typename T>
-    std::string operator()(const ::testing::TestParamInfo<T>& p) const {
-        return "case" + std::to_string(p.index);
-    }
-};
-
 struct ParseCase {
     const char* text;
     const char* items;
@@ -103,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"(B<n>)", "B<n>"}, ParseCase{"(I<a>, B<b>.<a>)", "I<a> B<b>.<a>"},
         // Nothing at all is a layout too: it writes one empty record.
         ParseCase{"()", ""}),
-    CaseName());
+    namedBy<ParseCase>([](const ParseCase& c) { return c.text; }));
 
 struct RevertCase {
     const char* text;
@@ -125,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, LayoutRevert,
                                            // A 2(  A1  (  A  )  )  A: the inner group is not
                                            // of the outer level.
                                            RevertCase{"(a, 2(a1,(a)), a)", 1}),
-                         CaseName());
+                         namedBy<RevertCase>([](const RevertCase& c) { return c.text; }));
 
 TEST(Layout, GroupOpenAndCloseNameEachOther) {
     // 0:A 1:2( 2:A1 3:( 4:A 5:) 6:) 7:A
@@ -161,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, NotALayout,
                                            "(I)", "(E11)", "(E11.)", "(F8.2E2)", "(a8.2)", "(T)",
                                            "(3T4)", "(T0)", "(2\\)", "(P)", "(-1a)", "(I<w)",
                                            "(I<>)", "(0a)", "(0(a))", "(0/)", "(0x)", "(I40000)"),
-                         CaseName());
+                         namedBy<const char*>([](const char* text) { return text; }));
 
 }  // namespace
 }  // namespace realbits::textio

@@ -167,16 +167,8 @@ void checkRandomTexts(int cases, int lowest, int highest, std::uint64_t seed) {
 template <class T>
 class RealConversion : public ::testing::Test {};
 using Kinds = ::testing::Types<float, double, real16>;
-class KindNames {
-  public:
-    template <class T>
-    static std::string GetName(int) {
-        return std::is_same_v<T, float>    ? "binary32"
-               : std::is_same_v<T, double> ? "binary64"
-                                           : "binary128";
-    }
-};
-TYPED_TEST_SUITE(RealConversion, Kinds, KindNames);
+// The type names (float, double, __float128) name the tests.
+TYPED_TEST_SUITE(RealConversion, Kinds);
 
 TYPED_TEST(RealConversion, RandomTextsOverTheWholeRange) {
     using K = Kind<TypeParam>;

@@ -13,8 +13,11 @@
 
 #include "textio/os/memory_system.h"
 
+#include "tests/support/test_names.h"
 namespace realbits::textio {
 namespace {
+
+using realbits::testing::namedBy;
 
 using os::MemorySystem;
 using os::ProcessExit;
@@ -50,14 +53,6 @@ struct Bench {
     RecordWriter writer{system, resultFile};
 };
 
-// Test names by position in their table.
-struct CaseName {
-    template <typename T>
-    std::string operator()(const ::testing::TestParamInfo<T>& p) const {
-        return "case" + std::to_string(p.index);
-    }
-};
-
 // The exit status of a statement that ends the run, or -1 when it returns.
 template <typename Statement>
 int exitStatusOf(Statement statement) {
@@ -77,6 +72,9 @@ struct FormattedCase {
 };
 void PrintTo(const FormattedCase& c, std::ostream* os) {
     *os << c.layout;
+}
+const char* layoutOf(const FormattedCase& c) {
+    return c.layout;
 }
 
 class Formatted : public ::testing::TestWithParam<FormattedCase> {};
@@ -122,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         // kP holds for the rest of the statement, until the next kP.
         FormattedCase{"(1pE11.3, E11.3)", {1.5f, 2.5f}, {}, "  1.500E+00  2.500E+00\n"},
         FormattedCase{"(1p, E11.3, 0p, E11.3)", {1.5f, 1.5f}, {}, "  1.500E+00  0.150E+01\n"}),
-    CaseName());
+    namedBy<FormattedCase>(layoutOf));
 
 INSTANTIATE_TEST_SUITE_P(
     Positions, Formatted,
@@ -141,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A position item after the last field does not lengthen the record.
         FormattedCase{"(a, 3x)", {"ab"}, {}, "ab\n"}, FormattedCase{"(a, t20)", {"ab"}, {}, "ab\n"},
         FormattedCase{"(a, t20, a)", {"ab"}, {}, "ab\n"}),
-    CaseName());
+    namedBy<FormattedCase>(layoutOf));
 
 INSTANTIATE_TEST_SUITE_P(
     RecordItems, Formatted,
@@ -154,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A statement always emits its last record, also an empty one.
                       FormattedCase{"(/)", {}, {}, "\n\n"}, FormattedCase{"()", {}, {}, "\n"},
                       FormattedCase{"(\\)", {}, {}, ""}),
-    CaseName());
+    namedBy<FormattedCase>(layoutOf));
 
 INSTANTIATE_TEST_SUITE_P(
     GroupsAndTheEndOfItems, Formatted,
@@ -177,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormattedCase{"(a, (a1), (a2))", {"h", "1", "22", "33"}, {}, "h122\n33\n"},
         // The record ended by going back has its line end; only the last one goes without.
         FormattedCase{"(a,\\)", {"x", "y"}, {}, "x\ny"}),
-    CaseName());
+    namedBy<FormattedCase>(layoutOf));
 
 INSTANTIATE_TEST_SUITE_P(
     ComputedWidths, Formatted,
@@ -191,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A name that stands twice has one value.
         FormattedCase{"(2(I<w>))", {1, 22}, {{"w", 3}}, "  1 22\n"},
         FormattedCase{"(B<n>.<n>)", {1.0f}, {{"n", 32}}, "001111111" + zeros(23) + "\n"}),
-    CaseName());
+    namedBy<FormattedCase>(layoutOf));
 
 // The names of a layout's computed widths and of the widths a statement gives must be the same:
 // anything else is a fault of the program, found before any record is written.
@@ -312,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
         // At most 80 columns: a numeric field that does not fit begins the next record.
         ListCase{{k67, 42}, " " + k67 + blanks(10) + "42\n"},
         ListCase{{k68, 42}, " " + k68 + "\n " + blanks(10) + "42\n"}),
-    CaseName());
+    namedBy<ListCase>([](const ListCase& c) { return c.records; }));
 
 TEST(Internal, FillsTheTextWithBlanksThenWritesTheFields) {
     Bench bench;
@@ -407,7 +405,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "realbits: severe (68): variable format expression value error, unit 1, "
                     "file /mem/t.rez\n"}),
-    CaseName());
+    namedBy<FailureCase>([](const FailureCase& c) {
+        return std::string(c.sink == Sink::Console ? "Console " : "ResultFile ") + c.layout;
+    }));
 
 TEST(ConsoleWrite, ThatTheSystemRefusesIsFailure38) {
     constexpr const char* kReport =

@@ -10,8 +10,11 @@
 
 #include "textio/os/memory_system.h"
 
+#include "tests/support/test_names.h"
 namespace realbits::textio {
 namespace {
+
+using realbits::testing::namedBy;
 
 using os::MemorySystem;
 using os::ProcessExit;
@@ -31,14 +34,6 @@ int exitStatusOf(Action action) {
     }
     return -1;
 }
-
-// Test names by position in their table.
-struct CaseName {
-    template <typename T>
-    std::string operator()(const ::testing::TestParamInfo<T>& p) const {
-        return "case" + std::to_string(p.index);
-    }
-};
 
 struct NameCase {
     std::string name;
@@ -80,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{padded("/data/x-4.rez"), "/mem", "/data/x-4.rez", "/data/x-4.rez"},
                       // In the root directory the path has one slash.
                       NameCase{padded("x-4.rez"), "/", "x-4.rez", "/x-4.rez"}),
-    CaseName());
+    namedBy<NameCase>([](const NameCase& c) { return c.name; }));
 
 TEST(EmptyName, IsNotFound) {
     MemorySystem system;
@@ -135,7 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenErrorCase{EROFS, EACCES, 9, "permission to access file denied"},
                       // The reading-only open's own reason counts.
                       OpenErrorCase{EACCES, ENOENT, 29, "file not found"}),
-    CaseName());
+    namedBy<OpenErrorCase>([](const OpenErrorCase& c) {
+        return std::string(strerrorname_np(c.error)) + " " +
+               (c.readOnlyError != 0 ? strerrorname_np(c.readOnlyError) : "");
+    }));
 
 TEST(ReadOnly, TheFirstRecordIsFailure47AndTheFileKeepsItsContent) {
     for (int refusal : {EACCES, EPERM, EROFS}) {
@@ -244,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, "/w/x-4.rez"},
                    "realbits: severe (68): variable format expression value error, unit 1, "
                    "file /w/x-4.rez"}),
-    CaseName());
+    namedBy<ReportCase>([](const ReportCase& c) { return "failure " + std::to_string(c.number); }));
 
 TEST(FatalIoReport, ClosesTheFileWritesTheLineAndExitsWithTheNumber) {
     MemorySystem system;
