@@ -87,6 +87,7 @@ class Unprivileged : public ::testing::Test {
     void SetUp() override {
         user = unprivilegedUser();
         if (!user) GTEST_SKIP() << "no unprivileged user to run the program as";
+        if (std::string why = whyUserCannotRun(*user); !why.empty()) GTEST_SKIP() << why;
     }
     RunResult run(const TempDir& dir, const std::string& input) {
         RunOptions options;

@@ -1,6 +1,7 @@
 #include "tests/support/program_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -53,6 +54,11 @@ RunResult statusOf(int status) {
 
 [[noreturn]] void execChild(const std::string& dir, const RunOptions& options);
 
+// In a child: gives up root for `user`, its supplementary groups (root's) included.
+bool becomeUser(uid_t user) {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0;
+}
+
 // In the child, after the standard input and output: the error output (the pipe, or closed),
 // no other descriptors, then the program.
 [[noreturn]] void redirectErrorAndExec(const TempDir& dir, const RunOptions& options,
@@ -74,9 +80,7 @@ RunResult statusOf(int status) {
         rlimit limit{value, value};
         if (::setrlimit(resource, &limit) != 0) ::_exit(126);
     }
-    if (options.runAs) {
-        if (::setgid(*options.runAs) != 0 || ::setuid(*options.runAs) != 0) ::_exit(126);
-    }
+    if (options.runAs && !becomeUser(*options.runAs)) ::_exit(126);
     // Signals that the test runner ignores are not ignored in the program.
     for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGXFSZ})
         ::signal(s, SIG_DFL);
@@ -441,6 +445,35 @@ std::optional<uid_t> unprivilegedUser() {
         if (passwd* user = ::getpwnam(name)) return user->pw_uid;
     }
     return std::nullopt;
+}
+
+std::string whyUserCannotRun(uid_t user) {
+    TempDir probe;
+    const std::string directory = probe.path();
+    const pid_t pid = ::fork();
+    if (pid < 0) fail("fork");
+    if (pid == 0) {
+        if (!becomeUser(user)) ::_exit(3);
+        if (::access(REALBITS_BINARY, X_OK) != 0) ::_exit(1);
+        if (::access(directory.c_str(), W_OK | X_OK) != 0) ::_exit(2);
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) fail("waitpid");
+    }
+    const std::string who = "user " + std::to_string(user);
+    switch (WIFEXITED(status) ? WEXITSTATUS(status) : -1) {
+        case 0:
+            return "";
+        case 1:
+            return who + " may not start " REALBITS_BINARY
+                         ": a folder on the way to it is closed to that user";
+        case 2:
+            return who + " may not write in the temporary directory " + directory;
+        default:
+            return "the tests cannot run as " + who;
+    }
 }
 
 std::string testData(const std::string& relativePath) {

@@ -138,6 +138,9 @@ std::optional<ProcessMemory> processMemory(pid_t pid);
 // A user id that is not root, for runs where permission bits must count; nullopt when none can
 // be had (then tests that need it skip, saying so).
 std::optional<uid_t> unprivilegedUser();
+// Why `user` cannot run the program in a temporary directory (a folder on the way to the program
+// or to the directory that the user may not enter); empty when it can.
+std::string whyUserCannotRun(uid_t user);
 
 // The bytes of a file below the tests' folder (data/..., golden/...).
 std::string testData(const std::string& relativePath);
