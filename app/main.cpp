@@ -1,15 +1,19 @@
 // realbits: shows how a REAL(4), REAL(8) or REAL(16) value is stored.
-#include <cstdio>
-#include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "dialogue/dialogue_driver.h"
+#include "textio/failure.h"
 #include "textio/os/system.h"
 #include "textio/record_writer.h"
 #include "textio/result_file.h"
 #include "textio/value_reader.h"
 
 namespace {
+
+using namespace realbits;
 
 constexpr std::string_view kUsage =
     "Usage: realbits [--help | --version]\n"
@@ -26,32 +30,90 @@ constexpr std::string_view kUsage =
     "\n"
     "See realbits(1) for the dialogue, the accepted values and the report.\n";
 
+constexpr std::string_view kVersion =
+    "realbits " REALBITS_VERSION
+    "\n"
+    "Copyright the realbits authors\n"
+    "License Apache-2.0: Apache License, Version 2.0.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 // An exit status that no failure number or stop event uses.
 constexpr int kUsageError = 3;
 
-int printTo(std::FILE* stream, std::string_view text, int status) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    return std::fflush(stream) == 0 ? status : 1;
+// What the command line asks for.
+struct Request {
+    enum class Action { Dialogue, Help, Version, UsageError } action = Action::Dialogue;
+    std::string problem;  // for a usage error
+};
+
+// Reads the arguments as GNU programs do: options in order, up to "--"; a long option may be
+// shortened to any prefix that names only it; the first of --help and --version is done at once,
+// so an option after it is not looked at; an unknown option ends the reading; the program takes
+// no operands, so one is refused once the options are read.
+Request readCommandLine(int argc, char** argv) {
+    std::optional<std::string_view> operand;
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (optionsEnd || argument == "-" || !argument.starts_with('-')) {
+            if (!operand) operand = argument;
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        if (argument.starts_with("--")) {
+            const std::size_t equals = argument.find('=');
+            const std::string_view name = argument.substr(2, equals - 2);
+            const bool hasValue = equals != std::string_view::npos;
+            for (const auto& [option, action] :
+                 {std::pair{std::string_view("help"), Request::Action::Help},
+                  std::pair{std::string_view("version"), Request::Action::Version}}) {
+                if (name.empty() || !option.starts_with(name)) continue;
+                if (hasValue) {
+                    return {Request::Action::UsageError,
+                            "option '--" + std::string(option) + "' doesn't allow an argument"};
+                }
+                return {action, ""};
+            }
+        }
+        return {Request::Action::UsageError, "unrecognized option '" + std::string(argument) + "'"};
+    }
+    if (operand)
+        return {Request::Action::UsageError, "extra operand '" + std::string(*operand) + "'"};
+    return {};
+}
+
+// Writes the text to the standard output; a failed write ends the run with failure 38 of the
+// console, as in the dialogue.
+int print(os::System& system, textio::ResultFile& resultFile, std::string_view text) {
+    if (system.writeOutput(text.data(), text.size()) != 0) {
+        resultFile.fatalIoReport(textio::failure::kWriteError, textio::kConsoleOutput);
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    using namespace realbits;
-    if (argc > 1) {
-        std::string_view argument = argv[1];
-        if (argc == 2 && argument == "--help") return printTo(stdout, kUsage, 0);
-        if (argc == 2 && argument == "--version") {
-            return printTo(stdout, "realbits " REALBITS_VERSION "\n", 0);
-        }
-        std::string line = "realbits: unrecognized argument '" + std::string(argument) +
-                           "'; try 'realbits --help'\n";
-        return printTo(stderr, line, kUsageError);
+    os::System& system = os::hostSystem();
+    textio::ResultFile resultFile(system);
+    const Request request = readCommandLine(argc, argv);
+    switch (request.action) {
+        case Request::Action::Help:
+            return print(system, resultFile, kUsage);
+        case Request::Action::Version:
+            return print(system, resultFile, kVersion);
+        case Request::Action::UsageError:
+            system.writeError("realbits: " + request.problem + "; try 'realbits --help'\n");
+            return kUsageError;
+        case Request::Action::Dialogue:
+            break;
     }
 
     os::installStopHandlers();
-    os::System& system = os::hostSystem();
-    textio::ResultFile resultFile(system);
     textio::RecordWriter writer(system, resultFile);
     textio::ValueReader reader(system, resultFile);
     dialogue::DialogueDriver(writer, reader).run();

@@ -1,5 +1,7 @@
-// The command line: --help and --version answer and exit 0; any other argument is refused with
-// status 3 and a hint; without arguments the dialogue starts.
+// The command line, read as GNU programs read theirs: --help and --version answer and exit 0, the
+// first of them deciding; an unknown option or an operand is refused with status 3 and a hint;
+// a failed write of either answer is failure 38 of the console; without arguments the dialogue
+// starts.
 #include <gtest/gtest.h>
 
 #include "tests/support/program_run.h"
@@ -7,48 +9,97 @@
 namespace realbits::testing {
 namespace {
 
+const std::string kUsageStart = "Usage: realbits [--help | --version]\n";
+const std::string kVersion = "realbits " REALBITS_VERSION
+                             "\n"
+                             "Copyright the realbits authors\n"
+                             "License Apache-2.0: Apache License, Version 2.0.\n"
+                             "This is free software: you are free to change and redistribute it.\n"
+                             "There is NO WARRANTY, to the extent permitted by law.\n";
+const std::string kWriteFailure =
+    "realbits: severe (38): error during write, unit -1, file CONOUT$\n";
+
 RunResult runWith(const TempDir& dir, std::vector<std::string> arguments,
-                  const std::string& input = "") {
+                  const std::string& input = "",
+                  RunOptions::Stdout stdoutMode = RunOptions::Stdout::Pipe) {
     RunOptions options;
     options.arguments = std::move(arguments);
     options.input = input;
+    options.stdoutMode = stdoutMode;
     return runProgram(dir, options);
 }
 
-TEST(CommandLine, HelpPrintsUsageAndExitsZero) {
-    TempDir dir;
-    RunResult result = runWith(dir, {"--help"});
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.out.rfind("Usage: realbits [--help | --version]\n", 0), 0u) << result.out;
-    EXPECT_NE(result.out.find("realbits(1)"), std::string::npos);
-    EXPECT_EQ(result.err, "");
+std::string refusal(const std::string& problem) {
+    return "realbits: " + problem + "; try 'realbits --help'\n";
 }
 
-TEST(CommandLine, VersionPrintsNameAndProjectVersion) {
-    TempDir dir;
-    RunResult result = runWith(dir, {"--version"});
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.out, "realbits " REALBITS_VERSION "\n");
-    EXPECT_EQ(result.err, "");
-}
-
-TEST(CommandLine, OtherArgumentsAreRefusedWithStatusThree) {
+TEST(CommandLine, TheFirstOfHelpAndVersionDecidesAndOtherArgumentsAreRefused) {
+    enum class Answer { Usage, Version, None };
     struct Case {
         std::vector<std::string> arguments;
-        std::string error;
+        Answer answer;
+        std::string error;  // empty for an answer
     };
     const Case cases[] = {
-        {{"-h"}, "realbits: unrecognized argument '-h'; try 'realbits --help'\n"},
-        {{"input.txt"}, "realbits: unrecognized argument 'input.txt'; try 'realbits --help'\n"},
-        {{"--help", "extra"}, "realbits: unrecognized argument '--help'; try 'realbits --help'\n"},
+        {{"--help"}, Answer::Usage, ""},
+        {{"--version"}, Answer::Version, ""},
+        // A long option may be shortened.
+        {{"--h"}, Answer::Usage, ""},
+        {{"--vers"}, Answer::Version, ""},
+        // The first of the two wins; what follows it is not looked at.
+        {{"--help", "--version"}, Answer::Usage, ""},
+        {{"--version", "--help"}, Answer::Version, ""},
+        {{"--help", "--bogus"}, Answer::Usage, ""},
+        {{"--version", "extra"}, Answer::Version, ""},
+        // Operands are set aside while the options are read.
+        {{"input.txt", "--help"}, Answer::Usage, ""},
+        // An unknown option before them is refused by its own name.
+        {{"--bogus", "--help"}, Answer::None, refusal("unrecognized option '--bogus'")},
+        {{"-h"}, Answer::None, refusal("unrecognized option '-h'")},
+        {{"--help=all"}, Answer::None, refusal("option '--help' doesn't allow an argument")},
+        {{"--v=1"}, Answer::None, refusal("option '--version' doesn't allow an argument")},
+        // The program takes no operands; after "--" everything is one.
+        {{"input.txt"}, Answer::None, refusal("extra operand 'input.txt'")},
+        {{"-"}, Answer::None, refusal("extra operand '-'")},
+        {{""}, Answer::None, refusal("extra operand ''")},
+        {{"--", "--help"}, Answer::None, refusal("extra operand '--help'")},
     };
     for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.arguments)
+            shown += "[" + a + "]";
+        SCOPED_TRACE(shown);
         TempDir dir;
         RunResult result = runWith(dir, c.arguments, "8\nabc\n1\nn\n");
-        EXPECT_EQ(result.exitStatus, 3);
-        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.exitStatus, c.answer == Answer::None ? 3 : 0);
         EXPECT_EQ(result.err, c.error);
+        switch (c.answer) {
+            case Answer::Usage:
+                EXPECT_EQ(result.out.rfind(kUsageStart, 0), 0u) << result.out;
+                EXPECT_NE(result.out.find("realbits(1)"), std::string::npos);
+                break;
+            case Answer::Version:
+                EXPECT_EQ(result.out, kVersion);
+                break;
+            case Answer::None:
+                EXPECT_EQ(result.out, "");
+                break;
+        }
         EXPECT_FALSE(dir.exists("abc-8.rez")) << "no dialogue runs";
+    }
+}
+
+TEST(CommandLine, AnAnswerThatCannotBeWrittenIsFailure38) {
+    for (const char* option : {"--help", "--version"}) {
+        for (RunOptions::Stdout mode : {RunOptions::Stdout::DevFull, RunOptions::Stdout::Closed}) {
+            SCOPED_TRACE(std::string(option) +
+                         (mode == RunOptions::Stdout::DevFull ? " >/dev/full" : " >&-"));
+            TempDir dir;
+            RunResult result = runWith(dir, {option}, "", mode);
+            EXPECT_EQ(result.exitStatus, 38);
+            EXPECT_EQ(result.signal, 0);
+            EXPECT_EQ(result.err, kWriteFailure);
+        }
     }
 }
 
