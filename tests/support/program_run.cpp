@@ -449,7 +449,7 @@ std::optional<uid_t> unprivilegedUser() {
 
 std::string whyUserCannotRun(uid_t user) {
     TempDir probe;
-    const std::string directory = probe.path();
+    const std::string& directory = probe.path();
     const pid_t pid = ::fork();
     if (pid < 0) fail("fork");
     if (pid == 0) {
