@@ -2,7 +2,10 @@
 # installation into a fresh prefix holds the program, its manual page and the package's files and
 # runs a dialogue.
 find_program(GROFF groff)
-if(GROFF)
+find_program(COL col)
+if(NOT GROFF OR NOT COL)
+  message(STATUS "groff or col not found: the manual page is not checked")
+else()
   add_test(NAME manual_page_renders_cleanly
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-manual-page ${GROFF}
                    ${PROJECT_SOURCE_DIR}/doc/realbits.1 ${PROJECT_VERSION})
