@@ -167,7 +167,7 @@ void checkRandomTexts(int cases, int lowest, int highest, std::uint64_t seed) {
 template <class T>
 class RealConversion : public ::testing::Test {};
 using Kinds = ::testing::Types<float, double, real16>;
-// The type names (float, double, __float128) name the tests.
+// The tests are named by their type: float, double and the platform's binary128 type.
 TYPED_TEST_SUITE(RealConversion, Kinds);
 
 TYPED_TEST(RealConversion, RandomTextsOverTheWholeRange) {
