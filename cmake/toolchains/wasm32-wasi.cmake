@@ -1,0 +1,34 @@
+# Build for WebAssembly (wasm32-wasi) with Debian's clang-14, wasi-libc and libc++ for wasm32
+# (clang-14, lld-14, wasi-libc, libc++-14-dev-wasm32, libc++abi-14-dev-wasm32,
+# libclang-rt-14-dev-wasm32). The program is a WASI module, app/realbits.wasm; node runs it
+# (tests/wasi/run.mjs, also the emulator that ctest puts before each program), and the target
+# realbits_page builds the page that runs it in a browser.
+#
+#   cmake -S . -B build-wasm -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/wasm32-wasi.cmake
+set(CMAKE_SYSTEM_NAME WASI)
+set(CMAKE_SYSTEM_VERSION 1)
+set(CMAKE_SYSTEM_PROCESSOR wasm32)
+# The platform description of WASI (cmake/Platform/WASI.cmake), which this CMake lacks.
+list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/..)
+
+set(CMAKE_C_COMPILER clang-14)
+set(CMAKE_CXX_COMPILER clang++-14)
+set(CMAKE_C_COMPILER_TARGET wasm32-wasi)
+set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
+set(CMAKE_AR llvm-ar-14 CACHE FILEPATH "Archiver")
+set(CMAKE_RANLIB llvm-ranlib-14 CACHE FILEPATH "Archive indexer")
+
+# printf and strtold with long double (binary128 here) live in a library of their own; the stack
+# is 1 MiB (the linker's default is 64 KiB).
+set(CMAKE_CXX_STANDARD_LIBRARIES "-lc-printscan-long-double")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-z,stack-size=1048576")
+
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+find_program(REALBITS_NODE node)
+if(REALBITS_NODE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${REALBITS_NODE} ${CMAKE_CURRENT_LIST_DIR}/../../tests/wasi/run.mjs)
+endif()
