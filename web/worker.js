@@ -1,0 +1,98 @@
+// Runs one run of the program (the WASI module) off the page's thread, so that its blocking console
+// reads wait without freezing the page. The page hands over the compiled module and a shared
+// buffer; a console read posts "read" and sleeps on the buffer (Atomics.wait) until the page has
+// put the bytes of the terminal's input there, the end of input or the control-C event.
+import {
+  WASI, Fd, PreopenDirectory, wasi as defs,
+} from './vendor/browser_wasi_shim/index.js';
+import { Channel, Delivery } from './channel.js';
+
+// The console's output and error output: their bytes go to the page as they are written.
+class ConsoleOutput extends Fd {
+  constructor(descriptor) {
+    super();
+    this.descriptor = descriptor;
+  }
+
+  fd_fdstat_get() {
+    const stat = new defs.Fdstat(defs.FILETYPE_CHARACTER_DEVICE, 0);
+    stat.fs_rights_base = BigInt(defs.RIGHTS_FD_WRITE);
+    return { ret: defs.ERRNO_SUCCESS, fdstat: stat };
+  }
+
+  fd_write(data) {
+    self.postMessage({ type: 'output', descriptor: this.descriptor, bytes: data.slice() });
+    return { ret: defs.ERRNO_SUCCESS, nwritten: data.byteLength };
+  }
+}
+
+// The console's input: each read waits for what the page delivers.
+class ConsoleInput extends Fd {
+  constructor(channel, beforeRead) {
+    super();
+    this.channel = channel;
+    this.beforeRead = beforeRead;
+  }
+
+  fd_fdstat_get() {
+    const stat = new defs.Fdstat(defs.FILETYPE_CHARACTER_DEVICE, 0);
+    stat.fs_rights_base = BigInt(defs.RIGHTS_FD_READ);
+    return { ret: defs.ERRNO_SUCCESS, fdstat: stat };
+  }
+
+  fd_read(size) {
+    this.beforeRead();
+    const { kind, bytes } = this.channel.receive(size, (wanted) => self.postMessage({ type: 'read', size: wanted }));
+    // The control-C event: the read is interrupted, which the program takes as that event.
+    if (kind === Delivery.interrupt) return { ret: defs.ERRNO_INTR, data: new Uint8Array() };
+    return { ret: defs.ERRNO_SUCCESS, data: bytes };
+  }
+}
+
+function run({ module, buffer }) {
+  const folder = new PreopenDirectory('/', []);
+  // The result file is shown on the page as it grows: its folder is sent whenever the program
+  // has written to a file since the last time and waits for input, and when it ends.
+  let filesChanged = false;
+  const sendFiles = () => {
+    if (!filesChanged) return;
+    filesChanged = false;
+    const files = [];
+    for (const [name, entry] of folder.dir.contents) {
+      if (entry.data instanceof Uint8Array) files.push({ name, bytes: entry.data.slice() });
+    }
+    self.postMessage({ type: 'files', files });
+  };
+
+  const channel = new Channel(buffer);
+  const fds = [
+    new ConsoleInput(channel, sendFiles),
+    new ConsoleOutput(1),
+    new ConsoleOutput(2),
+    folder,
+  ];
+  const wasi = new WASI(['realbits'], [], fds, { debug: false });
+  for (const name of ['fd_write', 'fd_filestat_set_size', 'path_open']) {
+    const call = wasi.wasiImport[name];
+    wasi.wasiImport[name] = (descriptor, ...rest) => {
+      if (descriptor > 2) filesChanged = true;
+      return call(descriptor, ...rest);
+    };
+  }
+
+  let status;
+  try {
+    const instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: wasi.wasiImport });
+    status = wasi.start(instance);
+  } catch (error) {
+    sendFiles();
+    self.postMessage({ type: 'crash', message: String(error && error.message ? error.message : error) });
+    return;
+  }
+  sendFiles();
+  self.postMessage({ type: 'exit', status });
+}
+
+self.onmessage = (event) => {
+  if (event.data.type === 'start') run(event.data);
+};
