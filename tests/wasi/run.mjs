@@ -1,6 +1,7 @@
 // Runs a WASI module under node as a program of this machine: node tests/wasi/run.mjs MODULE ARGS...
 // The module gets the standard input, output and error output of this process, its arguments,
-// and the current directory as its pre-opened folder "/"; its exit status is this process's.
+// and the current directory, pre-opened under its own name and named in PWD; its exit status is
+// this process's.
 import { readFile } from 'node:fs/promises';
 
 // node:wasi announces itself as experimental on the error output, which belongs to the program.
@@ -15,8 +16,8 @@ if (!modulePath) {
 const wasi = new WASI({
   version: 'preview1',
   args: [modulePath, ...args],
-  env: {},
-  preopens: { '/': process.cwd() },
+  env: { PWD: process.cwd() },
+  preopens: { [process.cwd()]: process.cwd() },
   returnOnExit: true,
 });
 const module = await WebAssembly.compile(await readFile(modulePath));

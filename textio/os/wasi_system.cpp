@@ -88,6 +88,14 @@ constexpr char kControlC[] = "realbits: error (200): program aborting due to con
 
 class WasiSystem final : public System {
   public:
+    // WASI has no current directory; the C library keeps one, "/" at the start. A host that gives
+    // the program its own current directory (pre-opened under its name) names it in PWD, as a
+    // shell does, and relative names then refer to it, as on POSIX.
+    WasiSystem() {
+        const char* host = std::getenv("PWD");
+        if (host != nullptr && *host == '/') (void)::chdir(host);
+    }
+
     ReadResult readInput(char* buffer, std::size_t size) override {
         ssize_t n = ::read(STDIN_FILENO, buffer, size);
         if (n >= 0) return {static_cast<long>(n), 0};
@@ -130,8 +138,7 @@ class WasiSystem final : public System {
         return ::close(handle) == 0 ? 0 : errno;
     }
 
-    // The C library's current directory: "/" (the root of the pre-opened folders) unless the
-    // program changed it, which it does not.
+    // The C library's current directory: the host's PWD, otherwise "/".
     std::string currentDirectory() override {
         char path[PATH_MAX];
         if (::getcwd(path, sizeof path) == nullptr) return {};
