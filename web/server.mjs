@@ -4,7 +4,7 @@
 //
 //   node web/server.mjs [FOLDER] [--port N] [--host ADDRESS]
 //
-// FOLDER defaults to build-wasm/web, the port to 8080 (0: any free port), the address to
+// FOLDER defaults to build-wasm/page, the port to 8080 (0: any free port), the address to
 // 127.0.0.1. Only GET and HEAD of files inside the folder are answered.
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
@@ -105,7 +105,7 @@ export function startServer({ folder, host = '127.0.0.1', port = 8080, onServed 
 }
 
 async function main(args) {
-  let folder = 'build-wasm/web';
+  let folder = 'build-wasm/page';
   let port = 8080;
   let host = '127.0.0.1';
   for (let i = 0; i < args.length; ++i) {

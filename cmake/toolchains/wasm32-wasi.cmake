@@ -19,14 +19,21 @@ set(CMAKE_AR llvm-ar-14 CACHE FILEPATH "Archiver")
 set(CMAKE_RANLIB llvm-ranlib-14 CACHE FILEPATH "Archive indexer")
 
 # printf and strtold with long double (binary128 here) live in a library of their own; the stack
-# is 1 MiB (the linker's default is 64 KiB).
+# is 1 MiB (the linker's default is 64 KiB); the C libraries' debugging information stays out of
+# the module (its function names stay, for the stack of a crash).
 set(CMAKE_CXX_STANDARD_LIBRARIES "-lc-printscan-long-double")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-z,stack-size=1048576")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-z,stack-size=1048576 -Wl,--strip-debug")
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The test programs and benchmarks need GoogleTest, exceptions and shared libraries built for this
+# target, which Debian does not have: the machine's own build's tests run the module under node
+# instead (REALBITS_RUNNER, REALBITS_BINARY).
+set(REALBITS_TESTS OFF CACHE BOOL "Build the tests")
+set(REALBITS_BENCH OFF CACHE BOOL "Build the benchmarks")
 
 find_program(REALBITS_NODE node)
 if(REALBITS_NODE)
