@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
 #include "textio/failure.h"
+#include "textio/os/posix_files.h"
 #include "textio/os/posix_rules.h"
 #include "textio/os/stop_event.h"
 #include "textio/os/system.h"
@@ -18,46 +18,7 @@
 namespace realbits::os {
 namespace {
 
-// Handles of the open files, for the stop-event handler, which may only do async-signal-safe
-// work: it cannot walk any structure that the dialogue might be changing.
-constexpr int kMaxOpenFiles = 8;
-std::atomic<int> openHandles[kMaxOpenFiles] = {-1, -1, -1, -1, -1, -1, -1, -1};
-
-void rememberHandle(int fd) {
-    for (auto& h : openHandles) {
-        int expected = -1;
-        if (h.compare_exchange_strong(expected, fd)) return;
-    }
-}
-
-void forgetHandle(int fd) {
-    for (auto& h : openHandles) {
-        int expected = fd;
-        if (h.compare_exchange_strong(expected, -1)) return;
-    }
-}
-
-// Writes all bytes, going on after short writes; `written` counts the bytes that went out.
-int writeAll(int fd, const char* data, std::size_t size, std::size_t& written) {
-    written = 0;
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return EIO;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        written += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
-int writeAll(int fd, const char* data, std::size_t size) {
-    std::size_t written;
-    return writeAll(fd, data, size, written);
-}
+using posix::writeAll;
 
 // The console's stop signals.
 sigset_t stopSignals() {
@@ -83,69 +44,6 @@ class StopHold {
     sigset_t old_;
 };
 
-// A write that failed part-way at the end of a regular file (the file-size limit, a full disk)
-// is taken back, so that the file ends with the last write that went out whole and holds no
-// piece of a record. Bytes that replaced an earlier run's content cannot be taken back and stay.
-// Async-signal-safe.
-void takeBack(int fd, std::size_t written) {
-    off_t position = ::lseek(fd, 0, SEEK_CUR);
-    struct stat st {};
-    if (position < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
-    if (st.st_size != position || static_cast<std::size_t>(position) < written) return;
-    off_t start = position - static_cast<off_t>(written);
-    if (::ftruncate(fd, start) == 0) (void)::lseek(fd, start, SEEK_SET);
-}
-
-// Ends the file's last line when the bytes written end inside one: the file is a regular file
-// that ends at the position (nothing of an earlier run follows), and the byte before the
-// position is not a line feed. A line end that goes out only in part is taken back.
-// Async-signal-safe (fstat, lseek, read, write, ftruncate): the stop handler uses it too.
-void endOpenLine(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
-    off_t position = ::lseek(fd, 0, SEEK_CUR);
-    if (position <= 0 || position != st.st_size) return;
-    char last = '\n';
-    if (::lseek(fd, position - 1, SEEK_SET) < 0) return;
-    ssize_t n;
-    do {
-        n = ::read(fd, &last, 1);
-    } while (n < 0 && errno == EINTR);
-    if (n != 1) {
-        (void)::lseek(fd, position, SEEK_SET);
-        return;
-    }
-    if (last == '\n') return;
-    std::size_t written = 0;
-    if (writeAll(fd, kFileLineEnd.data(), kFileLineEnd.size(), written) != 0 && written > 0) {
-        takeBack(fd, written);
-    }
-}
-
-int openRetrying(const char* path, int flags) {
-    int fd;
-    do {
-        fd = ::open(path, flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// Opens `path` with the access mode `access`, creating the file when it is missing; `created`
-// tells whether this call created it. Fails with the errno of the refusal.
-int openCreating(const char* path, int access, bool& created) {
-    int fd = openRetrying(path, access);
-    if (fd >= 0 || errno != ENOENT) return fd;
-    fd = openRetrying(path, access | O_CREAT | O_EXCL);
-    if (fd >= 0) {
-        created = true;
-        return fd;
-    }
-    if (errno != EEXIST) return fd;
-    // Created by someone else in the meantime, or a symbolic link to a missing file: whatever
-    // this open creates is not taken as this run's own.
-    return openRetrying(path, access | O_CREAT);
-}
-
 // Locks the file for this run alone: 0, or failure 30 when another run holds it. A file that is
 // not a regular file (a device, a FIFO) and a file system that cannot lock go without the lock.
 int lockForThisRun(int fd) {
@@ -158,14 +56,6 @@ int lockForThisRun(int fd) {
         return textio::failure::kOpenFailure;
     }
     return 0;
-}
-
-// Removes the file that `fd` has open, if `path` still names it.
-void removeFile(const char* path, int fd) {
-    struct stat opened {};
-    struct stat named {};
-    if (::fstat(fd, &opened) != 0 || ::stat(path, &named) != 0) return;
-    if (opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) (void)::unlink(path);
 }
 
 // A terminal that has hung up (its window was closed) fails reads and writes with EIO, and the
@@ -224,10 +114,10 @@ class HostSystem final : public System {
         const char* path = name.c_str();
         bool created = false;
         bool readOnly = false;
-        int fd = openCreating(path, O_RDWR, created);
+        int fd = posix::openCreating(path, O_RDWR, created);
         if (fd < 0 && posix::isAccessRefusal(errno)) {
             readOnly = true;
-            fd = openCreating(path, O_RDONLY, created);
+            fd = posix::openCreating(path, O_RDONLY, created);
         }
         if (fd < 0) return {-1, posix::openFailureNumber(errno), false};
         if (int failure = lockForThisRun(fd); failure != 0) {
@@ -241,14 +131,14 @@ class HostSystem final : public System {
         if (fd <= STDERR_FILENO) {
             int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
             if (moved < 0) {
-                if (created) removeFile(path, fd);
+                if (created) posix::removeFile(path, fd);
                 ::close(fd);
                 return {-1, textio::failure::kOpenFailure, false};
             }
             ::close(fd);
             fd = moved;
         }
-        rememberHandle(fd);
+        posix::rememberHandle(fd);
         return {fd, 0, readOnly};
     }
 
@@ -258,7 +148,7 @@ class HostSystem final : public System {
         if (error != 0 && written > 0) {
             // A stop event must not find the file between the cut and the move of the position.
             StopHold hold;
-            takeBack(handle, written);
+            posix::takeBack(handle, written);
         }
         return error;
     }
@@ -275,8 +165,8 @@ class HostSystem final : public System {
     }
 
     int closeFile(int handle) override {
-        endOpenLine(handle);
-        forgetHandle(handle);
+        posix::endOpenLine(handle);
+        posix::forgetHandle(handle);
         // A close interrupted by a signal has still released the handle on Linux: do not retry.
         if (::close(handle) != 0 && errno != EINTR) return errno;
         return 0;
@@ -310,14 +200,7 @@ struct HandlerSteps {
     void writeStopLine(std::string_view line) {
         (void)writeAll(STDERR_FILENO, line.data(), line.size());
     }
-    void closeEveryFile() {
-        for (auto& h : openHandles) {
-            int fd = h.exchange(-1);
-            if (fd < 0) continue;
-            endOpenLine(fd);
-            ::close(fd);
-        }
-    }
+    void closeEveryFile() { posix::closeEveryFile(); }
     [[noreturn]] void endProcess(int status) { ::_exit(status); }
 };
 

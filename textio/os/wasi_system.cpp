@@ -1,90 +1,40 @@
-// The System of a WebAssembly build (WASI): the console is the descriptors 0, 1 and 2 as the host
-// gives them, the result file lives in the host's pre-opened folder, and errno holds WASI's error
-// numbers under the usual names, so the failure numbers come out as on POSIX.
+// The System of the WebAssembly build (WASI): the console is the descriptors 0, 1 and 2 as the
+// host gives them, the result file lives in a folder that the host has pre-opened, and errno
+// holds WASI's error numbers under the POSIX names, so the failure numbers are those of POSIX.
 //
 // WASI has no signals. The host delivers the console's control-C event through the console: it
 // makes the pending or the next read of the standard input fail with EINTR (a console read that
-// is interrupted), and that read ends the run as the control-C event does on POSIX: its line on
-// the error output, every open file closed, exit status 0.
+// was interrupted), and that read ends the run as the control-C event does: its line on the error
+// output, every open file closed (a last line left open ended first), exit status 0. So a stop
+// event can arrive only while the program waits for input, never inside an opening, between the
+// first record and its cut, or within a line that several statements build.
+//
+// WASI has no file locks either: the run goes on without one, as on a file system that cannot
+// lock.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
+#include "textio/failure.h"
+#include "textio/os/posix_files.h"
+#include "textio/os/posix_rules.h"
+#include "textio/os/stop_event.h"
 #include "textio/os/system.h"
-
 
 namespace realbits::os {
 namespace {
 
-// Handles of the open files, closed by the control-C event.
-constexpr int kMaxOpenFiles = 8;
-int openHandles[kMaxOpenFiles] = {-1, -1, -1, -1, -1, -1, -1, -1};
-
-void rememberHandle(int fd) {
-    for (int& h : openHandles) {
-        if (h < 0) {
-            h = fd;
-            return;
-        }
+// The steps of a stop.
+struct StopSteps {
+    void writeStopLine(std::string_view line) {
+        (void)posix::writeAll(STDERR_FILENO, line.data(), line.size());
     }
-}
-
-void forgetHandle(int fd) {
-    for (int& h : openHandles) {
-        if (h == fd) {
-            h = -1;
-            return;
-        }
-    }
-}
-
-// Writes all bytes, going on after short writes; `written` counts the bytes that went out.
-int writeAll(int fd, const char* data, std::size_t size, std::size_t& written) {
-    written = 0;
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return EIO;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        written += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
-int writeAll(int fd, const char* data, std::size_t size) {
-    std::size_t written;
-    return writeAll(fd, data, size, written);
-}
-
-// A write that failed part-way at the end of a regular file (a full disk, a host's quota) is taken
-// back, so that the file ends with the last write that went out whole.
-void takeBack(int fd, std::size_t written) {
-    off_t position = ::lseek(fd, 0, SEEK_CUR);
-    struct stat st {};
-    if (position < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
-    if (st.st_size != position || static_cast<std::size_t>(position) < written) return;
-    off_t start = position - static_cast<off_t>(written);
-    if (::ftruncate(fd, start) == 0) (void)::lseek(fd, start, SEEK_SET);
-}
-
-constexpr char kControlC[] = "realbits: error (200): program aborting due to control-C event\n";
-
-[[noreturn]] void stopOnControlC() {
-    (void)writeAll(STDERR_FILENO, kControlC, sizeof kControlC - 1);
-    for (int& h : openHandles) {
-        if (h >= 0) ::close(h);
-        h = -1;
-    }
-    std::_Exit(0);
-}
+    void closeEveryFile() { posix::closeEveryFile(); }
+    [[noreturn]] void endProcess(int status) { ::_exit(status); }
+};
 
 class WasiSystem final : public System {
   public:
@@ -97,49 +47,80 @@ class WasiSystem final : public System {
     }
 
     ReadResult readInput(char* buffer, std::size_t size) override {
-        ssize_t n = ::read(STDIN_FILENO, buffer, size);
-        if (n >= 0) return {static_cast<long>(n), 0};
-        if (errno == EINTR) stopOnControlC();
-        return {-1, errno};
+        for (;;) {
+            ssize_t n = ::read(STDIN_FILENO, buffer, size);
+            if (n >= 0) return {static_cast<long>(n), 0};
+            if (errno != EINTR) return {-1, errno};
+            // The control-C event, unless stop events are held: then it changes nothing.
+            if (!stopsHeld_) {
+                StopSteps steps;
+                stopProcess(steps, StopEvent::ControlC);
+            }
+        }
     }
 
     int writeOutput(const char* data, std::size_t size) override {
-        return writeAll(STDOUT_FILENO, data, size);
+        return posix::writeAll(STDOUT_FILENO, data, size);
     }
 
     void writeError(std::string_view text) override {
-        (void)writeAll(STDERR_FILENO, text.data(), text.size());
+        (void)posix::writeAll(STDERR_FILENO, text.data(), text.size());
     }
 
-    OpenResult openFile(const char* path, bool writeAccess) override {
-        // The empty name is the pre-opened folder itself to WASI; to the program it names no file.
-        if (*path == '\0') return {-1, ENOENT};
-        int fd = ::open(path, (writeAccess ? O_RDWR : O_RDONLY) | O_CREAT, 0666);
-        if (fd < 0) return {-1, errno};
-        rememberHandle(fd);
-        return {fd, 0};
+    std::string fullPath(const std::string& name) override {
+        return posix::fullPath(name.starts_with('/') ? std::string() : currentDirectory(), name);
+    }
+
+    FileOpening openResultFile(const std::string& name) override {
+        // The empty name is the pre-opened folder itself to WASI; to the program it names no
+        // file, as on POSIX.
+        if (name.empty()) return {-1, textio::failure::kFileNotFound, false};
+        const char* path = name.c_str();
+        bool created = false;
+        bool readOnly = false;
+        int fd = posix::openCreating(path, O_RDWR, created);
+        if (fd < 0 && posix::isAccessRefusal(errno)) {
+            readOnly = true;
+            fd = posix::openCreating(path, O_RDONLY, created);
+        }
+        if (fd < 0) return {-1, posix::openFailureNumber(errno), false};
+        // The file must not take the place of a standard handle that the host left out.
+        if (fd <= STDERR_FILENO) {
+            if (created) posix::removeFile(path, fd);
+            ::close(fd);
+            return {-1, textio::failure::kOpenFailure, false};
+        }
+        posix::rememberHandle(fd);
+        return {fd, 0, readOnly};
     }
 
     int writeFile(int handle, const char* data, std::size_t size) override {
         std::size_t written = 0;
-        int error = writeAll(handle, data, size, written);
-        if (error != 0 && written > 0) takeBack(handle, written);
+        int error = posix::writeAll(handle, data, size, written);
+        if (error != 0 && written > 0) posix::takeBack(handle, written);
         return error;
     }
 
-    int truncateFile(int handle) override {
+    int writeFileAndCut(int handle, const char* data, std::size_t size) override {
+        if (int error = writeFile(handle, data, size); error != 0) return error;
         off_t position = ::lseek(handle, 0, SEEK_CUR);
         if (position < 0) return errno;
         return ::ftruncate(handle, position) == 0 ? 0 : errno;
     }
 
     int closeFile(int handle) override {
-        forgetHandle(handle);
+        posix::endOpenLine(handle);
+        posix::forgetHandle(handle);
         return ::close(handle) == 0 ? 0 : errno;
     }
 
-    // The C library's current directory: the host's PWD, otherwise "/".
-    std::string currentDirectory() override {
+    void holdStopEvents() override { stopsHeld_ = true; }
+
+    [[noreturn]] void exitProcess(int status) override { std::exit(status); }
+
+  private:
+    // The C library's current directory, without a trailing slash; empty when it cannot be had.
+    static std::string currentDirectory() {
         char path[PATH_MAX];
         if (::getcwd(path, sizeof path) == nullptr) return {};
         std::string directory(path);
@@ -147,7 +128,7 @@ class WasiSystem final : public System {
         return directory;
     }
 
-    [[noreturn]] void exitProcess(int status) override { std::exit(status); }
+    bool stopsHeld_ = false;
 };
 
 }  // namespace

@@ -1,0 +1,39 @@
+// File work that the POSIX system and the WebAssembly (WASI) system do alike with the C library's
+// POSIX calls: whole writes, taking back a write that broke off, ending a last line left open,
+// creating the result file, and the handles that a stop closes. Everything here is
+// async-signal-safe, as the POSIX stop handler uses it.
+#pragma once
+
+#include <cstddef>
+
+namespace realbits::os::posix {
+
+// Writes all bytes, going on after short writes; returns 0 or errno. `written` counts the bytes
+// that went out.
+int writeAll(int fd, const char* data, std::size_t size, std::size_t& written);
+int writeAll(int fd, const char* data, std::size_t size);
+
+// A write that failed part-way at the end of a regular file (the file-size limit, a full disk)
+// is taken back, so that the file ends with the last write that went out whole and holds no
+// piece of a record. Bytes that replaced an earlier run's content cannot be taken back and stay.
+void takeBack(int fd, std::size_t written);
+
+// Ends the file's last line when the bytes written end inside one: the file is a regular file
+// that ends at the position (nothing of an earlier run follows), and the byte before the
+// position is not a line feed. A line end that goes out only in part is taken back.
+void endOpenLine(int fd);
+
+// Opens `path` with the access mode `access`, creating the file when it is missing; `created`
+// tells whether this call created it. Fails with the errno of the refusal.
+int openCreating(const char* path, int access, bool& created);
+
+// Removes the file that `fd` has open, if `path` still names it.
+void removeFile(const char* path, int fd);
+
+// The open files that a stop closes.
+void rememberHandle(int fd);
+void forgetHandle(int fd);
+// Ends the last line of every remembered file that needs it, and closes it.
+void closeEveryFile();
+
+}  // namespace realbits::os::posix
