@@ -55,13 +55,24 @@ function visible(text) {
     (c) => (c === '\x7f' ? '\u2421' : String.fromCharCode(0x2400 + c.charCodeAt(0))));
 }
 
+// The view of the file is drawn at most every 200 ms: a long paste of answers gives a new file
+// after every answer, and drawing each would take longer than the run.
+let drawn = 0;
+let drawing = null;
+
+function drawFile() {
+  drawing = null;
+  drawn = performance.now();
+  fileView.textContent = resultFile ? visible(decoder.decode(resultFile.bytes)) : '';
+  fileView.scrollTop = fileView.scrollHeight;
+}
+
 function showFile(file) {
   resultFile = file;
   fileName.textContent = file ? file.name : 'none yet';
   fileSize.textContent = file ? `${file.bytes.length} bytes` : '';
-  fileView.textContent = file ? visible(decoder.decode(file.bytes)) : '';
-  fileView.scrollTop = fileView.scrollHeight;
   downloadButton.disabled = !file;
+  if (drawing === null) drawing = setTimeout(drawFile, Math.max(0, drawn + 200 - performance.now()));
 }
 
 function download() {

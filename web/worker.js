@@ -3,9 +3,30 @@
 // buffer; a console read posts "read" and sleeps on the buffer (Atomics.wait) until the page has
 // put the bytes of the terminal's input there, the end of input or the control-C event.
 import {
-  WASI, Fd, PreopenDirectory, wasi as defs,
+  WASI, Fd, OpenFile, PreopenDirectory, wasi as defs,
 } from './vendor/browser_wasi_shim/index.js';
 import { Channel, Delivery } from './channel.js';
+
+// The shim's files grow by the size of each write, copying the whole file every time, so a long
+// run would take time that grows with the square of the file's size. Here a file's bytes are a
+// view of a store that doubles when it is full.
+OpenFile.prototype.fd_write = function write(data) {
+  if (this.file.readonly) return { ret: defs.ERRNO_BADF, nwritten: 0 };
+  const position = Number(this.file_pos);
+  const end = position + data.byteLength;
+  const bytes = this.file.data;
+  if (end > bytes.byteLength) {
+    let store = bytes.buffer;
+    if (bytes.byteOffset !== 0 || end > store.byteLength) {
+      store = new ArrayBuffer(Math.max(end, 2 * bytes.byteLength, 4096));
+      new Uint8Array(store).set(bytes);
+    }
+    this.file.data = new Uint8Array(store, 0, end);
+  }
+  this.file.data.set(data, position);
+  this.file_pos = BigInt(end);
+  return { ret: defs.ERRNO_SUCCESS, nwritten: data.byteLength };
+};
 
 // The console's output and error output: their bytes go to the page as they are written.
 class ConsoleOutput extends Fd {
@@ -61,7 +82,7 @@ function run({ module, buffer }) {
     for (const [name, entry] of folder.dir.contents) {
       if (entry.data instanceof Uint8Array) files.push({ name, bytes: entry.data.slice() });
     }
-    self.postMessage({ type: 'files', files });
+    self.postMessage({ type: 'files', files }, files.map((file) => file.bytes.buffer));
   };
 
   const channel = new Channel(buffer);
