@@ -4,7 +4,8 @@
 // cross build under an emulator), with the machine's own build as the reference, in one command
 // (absolute paths: each run starts in a directory of its own):
 //
-//   REALBITS_RUNNER="node $PWD/tests/wasi/run.mjs" REALBITS_BINARY=$PWD/build-wasm/app/realbits.wasm
+//   REALBITS_RUNNER="node $PWD/tests/wasi/run.mjs"
+//   REALBITS_BINARY=$PWD/build-wasm/app/realbits.wasm
 //   REALBITS_REFERENCE_BINARY=$PWD/build/app/realbits build/tests/realbits_e2e_tests
 //   --gtest_filter='ReferenceAgreement.*'
 //
@@ -79,9 +80,9 @@ Outcome runIn(const std::string& input, const std::string& binary) {
 
 // The first difference between two texts, with a little of what follows it.
 std::string firstDifference(const std::string& expected, const std::string& actual) {
-    std::size_t at = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end())
-                         .first -
-                     expected.begin();
+    std::size_t at =
+        std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end()).first -
+        expected.begin();
     auto around = [at](const std::string& text) {
         return ::testing::PrintToString(text.substr(at < 20 ? 0 : at - 20, 60));
     };
@@ -122,7 +123,8 @@ TEST(ReferenceAgreement, RandomDialoguesGiveTheSameOutputsFilesAndStatus) {
         GTEST_SKIP() << "REALBITS_REFERENCE_BINARY names no build to compare with";
     }
     const char* countSetting = std::getenv("REALBITS_AGREEMENT_COUNT");
-    unsigned count = countSetting != nullptr ? static_cast<unsigned>(std::atol(countSetting)) : 1000;
+    unsigned count =
+        countSetting != nullptr ? static_cast<unsigned>(std::atol(countSetting)) : 1000;
 
     std::atomic<unsigned> next{0};
     std::mutex lock;

@@ -5,6 +5,8 @@
 #include <exception>
 #include <typeinfo>
 
+// The names are those of the C++ ABI and the C library, reserved for them.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 
 // The C++ run-time support is built without exceptions. The program throws only for its own
@@ -34,3 +36,4 @@ std::uintptr_t __stack_chk_guard = 0x5f3759df;
     std::abort();
 }
 }
+// NOLINTEND(bugprone-reserved-identifier)
