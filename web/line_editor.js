@@ -17,92 +17,98 @@ const kTab = '\t';
 
 // The columns a character takes on the terminal: wide East Asian characters and emoji 2,
 // combining marks 0, all others 1.
-const kWide = /[\u1100-\u115F\u2E80-\u303E\u3041-\u33FF\u3400-\u4DBF\u4E00-\u9FFF\uA000-\uA4CF\uAC00-\uD7A3\uF900-\uFAFF\uFE30-\uFE4F\uFF00-\uFF60\uFFE0-\uFFE6\u{1F300}-\u{1F64F}\u{1F900}-\u{1F9FF}\u{20000}-\u{3FFFD}]/u;
+const kWide = new RegExp(
+    '[\\u1100-\\u115F\\u2E80-\\u303E\\u3041-\\u33FF\\u3400-\\u4DBF\\u4E00-\\u9FFF\\uA000-\\uA4CF' +
+        '\\uAC00-\\uD7A3\\uF900-\\uFAFF\\uFE30-\\uFE4F\\uFF00-\\uFF60\\uFFE0-\\uFFE6' +
+        '\\u{1F300}-\\u{1F64F}\\u{1F900}-\\u{1F9FF}\\u{20000}-\\u{3FFFD}]',
+    'u');
 const kCombining = /\p{M}/u;
 
 export function columnsOf(character) {
-  if (kCombining.test(character)) return 0;
-  return kWide.test(character) ? 2 : 1;
+    if (kCombining.test(character)) return 0;
+    return kWide.test(character) ? 2 : 1;
 }
 
 const encoder = new TextEncoder();
 
 export class LineEditor {
-  // `echo(text)` writes to the terminal; `send(bytes)` hands bytes to the program; `end()` is the
-  // end of input; `interrupt()` the control-C event.
-  constructor({ echo, send, end, interrupt }) {
-    this.echo = echo;
-    this.send = send;
-    this.end = end;
-    this.interrupt = interrupt;
-    this.line = [];  // the characters typed on the current line
-  }
+    // `echo(text)` writes to the terminal; `send(bytes)` hands bytes to the program; `end()` is the
+    // end of input; `interrupt()` the control-C event.
+    constructor({echo, send, end, interrupt}) {
+        this.echo = echo;
+        this.send = send;
+        this.end = end;
+        this.interrupt = interrupt;
+        this.line = [];  // the characters typed on the current line
+    }
 
-  // What the terminal reports for a key or a paste.
-  input(data) {
-    // Cursor and function keys come as escape sequences; a console line has no use for them.
-    if (data.startsWith(kEscape)) return;
-    for (const character of data) this.key(character);
-  }
+    // What the terminal reports for a key or a paste.
+    input(data) {
+        // Cursor and function keys come as escape sequences; a console line has no use for them.
+        if (data.startsWith(kEscape)) return;
+        for (const character of data)
+            this.key(character);
+    }
 
-  key(character) {
-    switch (character) {
-      case kEnter:
-      case kLineFeed:
-        this.echo(kLineFeed);
-        this.hand(encoder.encode(this.line.join('') + kLineFeed));
-        return;
-      case kBackspace:
-      case kControlH:
-        this.erase(1);
-        return;
-      case kControlU:
-        this.erase(this.line.length);
-        return;
-      case kControlC:
+    key(character) {
+        switch (character) {
+            case kEnter:
+            case kLineFeed:
+                this.echo(kLineFeed);
+                this.hand(encoder.encode(this.line.join('') + kLineFeed));
+                return;
+            case kBackspace:
+            case kControlH:
+                this.erase(1);
+                return;
+            case kControlU:
+                this.erase(this.line.length);
+                return;
+            case kControlC:
+                this.line = [];
+                this.echo('^C' + kLineFeed);
+                this.interrupt();
+                return;
+            case kControlD:
+                if (this.line.length === 0) {
+                    this.end();
+                } else {
+                    this.hand(encoder.encode(this.line.join('')));
+                }
+                return;
+            case kControlZ:
+                if (this.line.length === 0) {
+                    this.echo('^Z' + kLineFeed);
+                    this.hand(new Uint8Array([26, 10]));
+                }
+                return;
+            case kTab:
+                // Kept in the line, shown as one blank.
+                this.line.push(character);
+                this.echo(' ');
+                return;
+            default:
+                if (character < ' ' || character === '\x7f' ||
+                    (character >= '\x80' && character < '\xa0')) {
+                    return;  // other control characters are not typed into a line
+                }
+                this.line.push(character);
+                this.echo(character);
+        }
+    }
+
+    hand(bytes) {
         this.line = [];
-        this.echo('^C' + kLineFeed);
-        this.interrupt();
-        return;
-      case kControlD:
-        if (this.line.length === 0) {
-          this.end();
-        } else {
-          this.hand(encoder.encode(this.line.join('')));
-        }
-        return;
-      case kControlZ:
-        if (this.line.length === 0) {
-          this.echo('^Z' + kLineFeed);
-          this.hand(new Uint8Array([26, 10]));
-        }
-        return;
-      case kTab:
-        // Kept in the line, shown as one blank.
-        this.line.push(character);
-        this.echo(' ');
-        return;
-      default:
-        if (character < ' ' || character === '\x7f' || (character >= '\x80' && character < '\xa0')) {
-          return;  // other control characters are not typed into a line
-        }
-        this.line.push(character);
-        this.echo(character);
+        this.send(bytes);
     }
-  }
 
-  hand(bytes) {
-    this.line = [];
-    this.send(bytes);
-  }
-
-  erase(count) {
-    let text = '';
-    for (let i = 0; i < count && this.line.length > 0; ++i) {
-      const character = this.line.pop();
-      const columns = character === kTab ? 1 : columnsOf(character);
-      text += '\b'.repeat(columns) + ' '.repeat(columns) + '\b'.repeat(columns);
+    erase(count) {
+        let text = '';
+        for (let i = 0; i < count && this.line.length > 0; ++i) {
+            const character = this.line.pop();
+            const columns = character === kTab ? 1 : columnsOf(character);
+            text += '\b'.repeat(columns) + ' '.repeat(columns) + '\b'.repeat(columns);
+        }
+        if (text) this.echo(text);
     }
-    if (text) this.echo(text);
-  }
 }

@@ -6,129 +6,137 @@
 //
 // FOLDER defaults to build-wasm/page, the port to 8080 (0: any free port), the address to
 // 127.0.0.1. Only GET and HEAD of files inside the folder are answered.
-import { createServer } from 'node:http';
-import { readFile, stat } from 'node:fs/promises';
-import { extname, join, resolve, sep } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { gzipSync } from 'node:zlib';
+import {readFile, stat} from 'node:fs/promises';
+import {createServer} from 'node:http';
+import {extname, join, resolve, sep} from 'node:path';
+import {fileURLToPath} from 'node:url';
+import {gzipSync} from 'node:zlib';
 
 const kTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.mjs': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.wasm': 'application/wasm',
-  '.png': 'image/png',
-  '.svg': 'image/svg+xml',
-  '.txt': 'text/plain; charset=utf-8',
+    '.html': 'text/html; charset=utf-8',
+    '.js': 'text/javascript; charset=utf-8',
+    '.mjs': 'text/javascript; charset=utf-8',
+    '.css': 'text/css; charset=utf-8',
+    '.wasm': 'application/wasm',
+    '.png': 'image/png',
+    '.svg': 'image/svg+xml',
+    '.txt': 'text/plain; charset=utf-8',
 };
 
 // Every response: cross-origin isolated, and the page may load, run and connect to nothing but
 // this server (the terminal widget sets styles of its own, hence inline styles; the program is
 // compiled WebAssembly).
 const kHeaders = {
-  'Cross-Origin-Opener-Policy': 'same-origin',
-  'Cross-Origin-Embedder-Policy': 'require-corp',
-  'Cross-Origin-Resource-Policy': 'same-origin',
-  'Content-Security-Policy': "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; "
-    + "style-src 'self' 'unsafe-inline'; img-src 'self' data:; object-src 'none'; base-uri 'none'; "
-    + "frame-ancestors 'none'; form-action 'none'",
-  'X-Content-Type-Options': 'nosniff',
-  'Referrer-Policy': 'no-referrer',
-  'Cache-Control': 'no-cache',
+    'Cross-Origin-Opener-Policy': 'same-origin',
+    'Cross-Origin-Embedder-Policy': 'require-corp',
+    'Cross-Origin-Resource-Policy': 'same-origin',
+    'Content-Security-Policy': `default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; ` +
+        `style-src 'self' 'unsafe-inline'; img-src 'self' data:; object-src 'none'; ` +
+        `base-uri 'none'; frame-ancestors 'none'; form-action 'none'`,
+    'X-Content-Type-Options': 'nosniff',
+    'Referrer-Policy': 'no-referrer',
+    'Cache-Control': 'no-cache',
 };
 
 // The file a request path names inside `root`, or null when it names none there.
 function fileFor(root, url) {
-  let path;
-  try {
-    path = decodeURIComponent(new URL(url, 'http://localhost').pathname);
-  } catch {
-    return null;
-  }
-  if (path.includes('\0')) return null;
-  if (path.endsWith('/')) path += 'index.html';
-  const file = resolve(root, '.' + path);
-  return file === root || file.startsWith(root + sep) ? file : null;
+    let path;
+    try {
+        path = decodeURIComponent(new URL(url, 'http://localhost').pathname);
+    } catch {
+        return null;
+    }
+    if (path.includes('\0')) return null;
+    if (path.endsWith('/')) path += 'index.html';
+    const file = resolve(root, '.' + path);
+    return file === root || file.startsWith(root + sep) ? file : null;
 }
 
 async function answer(root, request, response, cache) {
-  if (request.method !== 'GET' && request.method !== 'HEAD') {
-    response.writeHead(405, { ...kHeaders, Allow: 'GET, HEAD', 'Content-Type': 'text/plain' });
-    response.end('method not allowed\n');
-    return { status: 405, bytes: 0 };
-  }
-  const file = fileFor(root, request.url);
-  let info = null;
-  if (file) info = await stat(file).catch(() => null);
-  if (!info || !info.isFile()) {
-    response.writeHead(404, { ...kHeaders, 'Content-Type': 'text/plain' });
-    response.end('not found\n');
-    return { status: 404, bytes: 0 };
-  }
-  const headers = { ...kHeaders, 'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream' };
-  let body = await readFile(file);
-  if (/\bgzip\b/.test(request.headers['accept-encoding'] ?? '') && !/^image\/png/.test(headers['Content-Type'])) {
-    const key = `${file}:${info.mtimeMs}:${info.size}`;
-    if (!cache.has(key)) cache.set(key, gzipSync(body));
-    body = cache.get(key);
-    headers['Content-Encoding'] = 'gzip';
-    headers.Vary = 'Accept-Encoding';
-  }
-  headers['Content-Length'] = body.length;
-  response.writeHead(200, headers);
-  response.end(request.method === 'HEAD' ? undefined : body);
-  return { status: 200, bytes: request.method === 'HEAD' ? 0 : body.length };
+    if (request.method !== 'GET' && request.method !== 'HEAD') {
+        response.writeHead(405, {...kHeaders, Allow: 'GET, HEAD', 'Content-Type': 'text/plain'});
+        response.end('method not allowed\n');
+        return {status: 405, bytes: 0};
+    }
+    const file = fileFor(root, request.url);
+    let info = null;
+    if (file) info = await stat(file).catch(() => null);
+    if (!info || !info.isFile()) {
+        response.writeHead(404, {...kHeaders, 'Content-Type': 'text/plain'});
+        response.end('not found\n');
+        return {status: 404, bytes: 0};
+    }
+    const headers = {
+        ...kHeaders,
+        'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream'
+    };
+    let body = await readFile(file);
+    if (/\bgzip\b/.test(request.headers['accept-encoding'] ?? '') &&
+        !/^image\/png/.test(headers['Content-Type'])) {
+        const key = `${file}:${info.mtimeMs}:${info.size}`;
+        if (!cache.has(key)) cache.set(key, gzipSync(body));
+        body = cache.get(key);
+        headers['Content-Encoding'] = 'gzip';
+        headers.Vary = 'Accept-Encoding';
+    }
+    headers['Content-Length'] = body.length;
+    response.writeHead(200, headers);
+    response.end(request.method === 'HEAD' ? undefined : body);
+    return {status: 200, bytes: request.method === 'HEAD' ? 0 : body.length};
 }
 
 // Starts serving `folder`; `onServed({ url, status, bytes })` hears of every answer (bytes: the
 // body as sent). Resolves to { server, url } once it listens.
-export function startServer({ folder, host = '127.0.0.1', port = 8080, onServed = () => {} }) {
-  const root = resolve(folder);
-  const cache = new Map();
-  const server = createServer((request, response) => {
-    answer(root, request, response, cache)
-      .then(({ status, bytes }) => onServed({ url: request.url, status, bytes }))
-      .catch(() => {
-        if (!response.headersSent) response.writeHead(500, kHeaders);
-        response.end();
-      });
-  });
-  return new Promise((done, failed) => {
-    server.once('error', failed);
-    server.listen(port, host, () => {
-      const { port: listening } = server.address();
-      const name = host.includes(':') ? `[${host}]` : host;
-      done({ server, url: `http://${name}:${listening}/` });
+export function startServer({folder, host = '127.0.0.1', port = 8080, onServed = () => {}}) {
+    const root = resolve(folder);
+    const cache = new Map();
+    const server = createServer((request, response) => {
+        answer(root, request, response, cache)
+            .then(({status, bytes}) => onServed({url: request.url, status, bytes}))
+            .catch(() => {
+                if (!response.headersSent) response.writeHead(500, kHeaders);
+                response.end();
+            });
     });
-  });
+    return new Promise((done, failed) => {
+        server.once('error', failed);
+        server.listen(port, host, () => {
+            const {port: listening} = server.address();
+            const name = host.includes(':') ? `[${host}]` : host;
+            done({server, url: `http://${name}:${listening}/`});
+        });
+    });
 }
 
 async function main(args) {
-  let folder = 'build-wasm/page';
-  let port = 8080;
-  let host = '127.0.0.1';
-  for (let i = 0; i < args.length; ++i) {
-    if (args[i] === '--port') port = Number(args[++i]);
-    else if (args[i] === '--host') host = args[++i];
-    else folder = args[i];
-  }
-  if (!Number.isInteger(port) || port < 0 || port > 65535) {
-    process.stderr.write('server.mjs: the port must be a number from 0 to 65535\n');
-    process.exit(2);
-  }
-  const index = await stat(join(folder, 'index.html')).catch(() => null);
-  if (!index) {
-    process.stderr.write(`server.mjs: ${folder} holds no page; build it first (the target realbits_page)\n`);
-    process.exit(2);
-  }
-  const { url } = await startServer({ folder, host, port });
-  process.stdout.write(`realbits page: open ${url} (Ctrl+C stops the server)\n`);
+    let folder = 'build-wasm/page';
+    let port = 8080;
+    let host = '127.0.0.1';
+    for (let i = 0; i < args.length; ++i) {
+        if (args[i] === '--port')
+            port = Number(args[++i]);
+        else if (args[i] === '--host')
+            host = args[++i];
+        else
+            folder = args[i];
+    }
+    if (!Number.isInteger(port) || port < 0 || port > 65535) {
+        process.stderr.write('server.mjs: the port must be a number from 0 to 65535\n');
+        process.exit(2);
+    }
+    const index = await stat(join(folder, 'index.html')).catch(() => null);
+    if (!index) {
+        process.stderr.write(
+            `server.mjs: ${folder} holds no page; build it first (the target realbits_page)\n`);
+        process.exit(2);
+    }
+    const {url} = await startServer({folder, host, port});
+    process.stdout.write(`realbits page: open ${url} (Ctrl+C stops the server)\n`);
 }
 
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  main(process.argv.slice(2)).catch((error) => {
-    process.stderr.write(`server.mjs: ${error.message}\n`);
-    process.exit(1);
-  });
+    main(process.argv.slice(2)).catch((error) => {
+        process.stderr.write(`server.mjs: ${error.message}\n`);
+        process.exit(1);
+    });
 }

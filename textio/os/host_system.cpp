@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 
 #include "textio/failure.h"
@@ -103,7 +102,8 @@ class HostSystem final : public System {
     }
 
     std::string fullPath(const std::string& name) override {
-        return posix::fullPath(name.starts_with('/') ? std::string() : currentDirectory(), name);
+        return posix::fullPath(name.starts_with('/') ? std::string() : posix::currentDirectory(),
+                               name);
     }
 
     FileOpening openResultFile(const std::string& name) override {
@@ -114,11 +114,7 @@ class HostSystem final : public System {
         const char* path = name.c_str();
         bool created = false;
         bool readOnly = false;
-        int fd = posix::openCreating(path, O_RDWR, created);
-        if (fd < 0 && posix::isAccessRefusal(errno)) {
-            readOnly = true;
-            fd = posix::openCreating(path, O_RDONLY, created);
-        }
+        int fd = posix::openForReadingAndWriting(path, created, readOnly);
         if (fd < 0) return {-1, posix::openFailureNumber(errno), false};
         if (int failure = lockForThisRun(fd); failure != 0) {
             // Another run holds the file, even one that this opening created a moment before.
@@ -178,21 +174,6 @@ class HostSystem final : public System {
     }
 
     [[noreturn]] void exitProcess(int status) override { std::exit(status); }
-
-  private:
-    // The current directory, without a trailing slash; empty when it cannot be had.
-    static std::string currentDirectory() {
-        std::string path(PATH_MAX, '\0');
-        for (;;) {
-            if (::getcwd(path.data(), path.size()) != nullptr) {
-                path.resize(std::char_traits<char>::length(path.c_str()));
-                if (path.size() > 1 && path.back() == '/') path.pop_back();
-                return path;
-            }
-            if (errno != ERANGE) return {};
-            path.resize(path.size() * 2);
-        }
-    }
 };
 
 // The steps of a stop, in the signal handler: async-signal-safe work only.

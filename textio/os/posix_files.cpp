@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 
+#include "textio/os/posix_rules.h"
 #include "textio/os/system.h"
 
 namespace realbits::os::posix {
@@ -91,6 +93,29 @@ int openCreating(const char* path, int access, bool& created) {
     // Created by someone else in the meantime, or a symbolic link to a missing file: whatever
     // this open creates is not taken as this run's own.
     return openRetrying(path, access | O_CREAT);
+}
+
+int openForReadingAndWriting(const char* path, bool& created, bool& readOnly) {
+    readOnly = false;
+    int fd = openCreating(path, O_RDWR, created);
+    if (fd < 0 && isAccessRefusal(errno)) {
+        readOnly = true;
+        fd = openCreating(path, O_RDONLY, created);
+    }
+    return fd;
+}
+
+std::string currentDirectory() {
+    std::string path(PATH_MAX, '\0');
+    for (;;) {
+        if (::getcwd(path.data(), path.size()) != nullptr) {
+            path.resize(std::char_traits<char>::length(path.c_str()));
+            if (path.size() > 1 && path.back() == '/') path.pop_back();
+            return path;
+        }
+        if (errno != ERANGE) return {};
+        path.resize(path.size() * 2);
+    }
 }
 
 void removeFile(const char* path, int fd) {

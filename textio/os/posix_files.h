@@ -1,10 +1,12 @@
 // File work that the POSIX system and the WebAssembly (WASI) system do alike with the C library's
 // POSIX calls: whole writes, taking back a write that broke off, ending a last line left open,
-// creating the result file, and the handles that a stop closes. Everything here is
-// async-signal-safe, as the POSIX stop handler uses it.
+// opening and creating the result file, the current directory, and the handles that a stop
+// closes. What a stop uses (the writes, takeBack, endOpenLine, closeEveryFile) is
+// async-signal-safe, as the POSIX stop handler calls it.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace realbits::os::posix {
 
@@ -26,6 +28,13 @@ void endOpenLine(int fd);
 // Opens `path` with the access mode `access`, creating the file when it is missing; `created`
 // tells whether this call created it. Fails with the errno of the refusal.
 int openCreating(const char* path, int access, bool& created);
+
+// Opens the result file `path` for reading and writing or, when writing is refused, for reading
+// only (`readOnly`), creating it when missing either way. Fails with the errno of the refusal.
+int openForReadingAndWriting(const char* path, bool& created, bool& readOnly);
+
+// The current directory, without a trailing slash; empty when it cannot be had.
+std::string currentDirectory();
 
 // Removes the file that `fd` has open, if `path` still names it.
 void removeFile(const char* path, int fd);

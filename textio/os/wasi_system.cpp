@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 
 #include "textio/failure.h"
@@ -68,7 +67,8 @@ class WasiSystem final : public System {
     }
 
     std::string fullPath(const std::string& name) override {
-        return posix::fullPath(name.starts_with('/') ? std::string() : currentDirectory(), name);
+        return posix::fullPath(name.starts_with('/') ? std::string() : posix::currentDirectory(),
+                               name);
     }
 
     FileOpening openResultFile(const std::string& name) override {
@@ -78,11 +78,7 @@ class WasiSystem final : public System {
         const char* path = name.c_str();
         bool created = false;
         bool readOnly = false;
-        int fd = posix::openCreating(path, O_RDWR, created);
-        if (fd < 0 && posix::isAccessRefusal(errno)) {
-            readOnly = true;
-            fd = posix::openCreating(path, O_RDONLY, created);
-        }
+        int fd = posix::openForReadingAndWriting(path, created, readOnly);
         if (fd < 0) return {-1, posix::openFailureNumber(errno), false};
         // The file must not take the place of a standard handle that the host left out.
         if (fd <= STDERR_FILENO) {
@@ -119,15 +115,6 @@ class WasiSystem final : public System {
     [[noreturn]] void exitProcess(int status) override { std::exit(status); }
 
   private:
-    // The C library's current directory, without a trailing slash; empty when it cannot be had.
-    static std::string currentDirectory() {
-        char path[PATH_MAX];
-        if (::getcwd(path, sizeof path) == nullptr) return {};
-        std::string directory(path);
-        if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-        return directory;
-    }
-
     bool stopsHeld_ = false;
 };
 
