@@ -158,9 +158,14 @@ function onMessage({data: message}) {
 }
 
 let modulePromise = null;
+let runs = 0;
 
 async function newRun() {
+    // A run that is still going ends here; so does one that is still being started.
+    const run = ++runs;
+    running = false;
     if (worker) worker.terminate();
+    worker = null;
     terminal.reset();
     terminal.write('\x1b[?45h');
     transcript = '';
@@ -180,15 +185,23 @@ async function newRun() {
         module = await modulePromise;
     } catch (error) {
         modulePromise = null;
-        setState('unavailable', `The program could not be loaded: ${error.message}`);
+        if (run === runs)
+            setState('unavailable', `The program could not be loaded: ${error.message}`);
         return;
     }
+    if (run !== runs) return;
     const buffer = makeChannelBuffer();
     feeder = new Feeder(buffer);
-    worker = new Worker('worker.js', {type: 'module'});
-    worker.onmessage = onMessage;
-    worker.onerror = (event) =>
-        ended('crashed', `The program stopped abnormally: ${event.message}`);
+    const started = new Worker('worker.js', {type: 'module'});
+    worker = started;
+    // Only the current run's worker is heard.
+    started.onmessage = (event) => {
+        if (worker === started) onMessage(event);
+    };
+    started.onerror = (event) => {
+        if (worker === started)
+            ended('crashed', `The program stopped abnormally: ${event.message}`);
+    };
     running = true;
     setState('running', 'The program is running.');
     worker.postMessage({type: 'start', module, buffer});

@@ -6,7 +6,7 @@
 //
 // FOLDER defaults to build-wasm/page, the port to 8080 (0: any free port), the address to
 // 127.0.0.1. Only GET and HEAD of files inside the folder are answered.
-import {readFile, stat} from 'node:fs/promises';
+import {readFile, realpath, stat} from 'node:fs/promises';
 import {createServer} from 'node:http';
 import {extname, join, resolve, sep} from 'node:path';
 import {fileURLToPath} from 'node:url';
@@ -38,18 +38,19 @@ const kHeaders = {
     'Cache-Control': 'no-cache',
 };
 
-// The file a request path names inside `root`, or null when it names none there.
-function fileFor(root, url) {
+// The file a request path names inside `root` (a real path), or null when it names none there,
+// also through a symbolic link.
+async function fileFor(root, url) {
     let path;
     try {
-        path = decodeURIComponent(new URL(url, 'http://localhost').pathname);
+        path = decodeURIComponent(url.split(/[?#]/)[0]);
     } catch {
         return null;
     }
-    if (path.includes('\0')) return null;
+    if (!path.startsWith('/') || path.includes('\0')) return null;
     if (path.endsWith('/')) path += 'index.html';
-    const file = resolve(root, '.' + path);
-    return file === root || file.startsWith(root + sep) ? file : null;
+    const file = await realpath(resolve(root, '.' + path)).catch(() => null);
+    return file && file.startsWith(root + sep) ? file : null;
 }
 
 async function answer(root, request, response, cache) {
@@ -58,7 +59,7 @@ async function answer(root, request, response, cache) {
         response.end('method not allowed\n');
         return {status: 405, bytes: 0};
     }
-    const file = fileFor(root, request.url);
+    const file = await fileFor(root, request.url);
     let info = null;
     if (file) info = await stat(file).catch(() => null);
     if (!info || !info.isFile()) {
@@ -87,8 +88,8 @@ async function answer(root, request, response, cache) {
 
 // Starts serving `folder`; `onServed({ url, status, bytes })` hears of every answer (bytes: the
 // body as sent). Resolves to { server, url } once it listens.
-export function startServer({folder, host = '127.0.0.1', port = 8080, onServed = () => {}}) {
-    const root = resolve(folder);
+export async function startServer({folder, host = '127.0.0.1', port = 8080, onServed = () => {}}) {
+    const root = await realpath(resolve(folder));
     const cache = new Map();
     const server = createServer((request, response) => {
         answer(root, request, response, cache)
