@@ -109,14 +109,18 @@ before(async () => {
          onServed: (answer) => served.push(answer),
      }));
     profile = mkdtempSync(join(tmpdir(), 'realbits-chromium-'));
+    // Headless, and nothing that would reach out on its own (the profile is fresh too).
     const args = [
-        '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-        '--disable-component-update', '--disable-sync', '--disable-default-apps', '--mute-audio'
+        '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+        '--disable-background-networking', '--disable-component-update', '--disable-sync',
+        '--disable-default-apps', '--mute-audio', '--hide-scrollbars',
+        // Should the page ask for anything elsewhere, the request is seen but goes nowhere.
+        '--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1'
     ];
     if (process.getuid?.() === 0) args.push('--no-sandbox');
     browser = await puppeteer.launch({
         executablePath: findChromium(),
-        headless: true,
+        headless: false,  // the flag is given above
         userDataDir: profile,
         args,
     });
