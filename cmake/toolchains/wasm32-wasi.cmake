@@ -1,8 +1,8 @@
 # Build for WebAssembly (wasm32-wasi) with Debian's clang-14, wasi-libc and libc++ for wasm32
 # (clang-14, lld-14, wasi-libc, libc++-14-dev-wasm32, libc++abi-14-dev-wasm32,
-# libclang-rt-14-dev-wasm32). The program is a WASI module, app/realbits.wasm; node runs it
-# (tests/wasi/run.mjs, also the emulator that ctest puts before each program), and the target
-# realbits_page builds the page that runs it in a browser.
+# libclang-rt-14-dev-wasm32). The program is a WASI module, app/realbits.wasm, which node runs
+# (tests/wasi/run.mjs, named as this build's emulator too), and the target realbits_page builds
+# the page that runs it in a browser (web/).
 #
 #   cmake -S . -B build-wasm -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/wasm32-wasi.cmake
 set(CMAKE_SYSTEM_NAME WASI)

@@ -33,7 +33,8 @@ namespace realbits::testing {
 namespace {
 
 // Dialogue `number`: a kind, a base name and 1 to 30 answers from the batch generator; now and
-// then an answer to the kind question that is not a kind, or an input that ends early.
+// then a kind answer in another form (no kind, no value, an empty line, a number to be
+// truncated), or an input that ends early.
 std::string randomDialogue(unsigned number) {
     std::mt19937 random(number);
     auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
@@ -45,8 +46,8 @@ std::string randomDialogue(unsigned number) {
     std::istringstream in(dialogue);
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
-    const char* const notKinds[] = {"5", "abc", ",", "-4", "1.6e1", "", "3*8"};
-    if (pick(10) == 0) lines[0] = notKinds[pick(7)];
+    const char* const kindAnswers[] = {"5", "abc", ",", "-4", "1.6e1", "", "3*8"};
+    if (pick(10) == 0) lines[0] = kindAnswers[pick(7)];
     std::string name;
     for (unsigned i = 0, length = pick(11); i < length; ++i)
         name += "abcdefghijklmnopqrstuvwxyz0123456789_"[pick(37)];
