@@ -151,7 +151,6 @@ async function openPage() {
     return {page, servedAtLoad: served.slice(start)};
 }
 
-const stateOf = (page) => page.evaluate(() => document.body.dataset.state);
 const readsOf = (page) => page.evaluate(() => window.realbitsPage.timing.reads);
 
 async function waitForState(page, state) {
