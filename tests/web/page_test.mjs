@@ -101,6 +101,8 @@ const served = [];
 const requested = [];
 const problems = [];
 const downloads = mkdtempSync(join(tmpdir(), 'realbits-downloads-'));
+// Who waits for a download to end: by the file's name until it begins, then by its id.
+const waiting = new Map();
 
 before(async () => {
     ({server, url: origin} = await startServer({
@@ -125,7 +127,19 @@ before(async () => {
         args,
     });
     const session = await browser.target().createCDPSession();
-    await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+    // The browser tells when a download is complete: the file of that name may stand there empty
+    // before, reserving the name while the bytes go to a file of their own.
+    session.on('Browser.downloadWillBegin', ({guid, suggestedFilename}) => {
+        const done = waiting.get(suggestedFilename);
+        if (done) waiting.set(guid, done);
+    });
+    session.on('Browser.downloadProgress', ({guid, state}) => {
+        if (state !== 'completed' && state !== 'canceled') return;
+        waiting.get(guid)?.(state);
+    });
+    await session.send(
+        'Browser.setDownloadBehavior',
+        {behavior: 'allow', downloadPath: downloads, eventsEnabled: true});
 });
 
 after(async () => {
@@ -197,13 +211,16 @@ async function terminalLines(page) {
 async function downloadResultFile(page, name) {
     const file = join(downloads, name);
     rmSync(file, {force: true});
+    const ended = new Promise((done, failed) => {
+        const timer = setTimeout(() => failed(new Error(`${name} was not downloaded`)), 20000);
+        waiting.set(name, (state) => {
+            clearTimeout(timer);
+            done(state);
+        });
+    });
     await page.click('#download');
-    const deadline = Date.now() + 20000;
-    while (!existsSync(file)) {
-        if (Date.now() > deadline) throw new Error(`${name} was not downloaded`);
-        await new Promise((done) => setTimeout(done, 50));
-    }
-    // The file appears under its name only once it is complete.
+    assert.equal(await ended, 'completed', `the download of ${name}`);
+    waiting.clear();
     return readFileSync(file);
 }
 
