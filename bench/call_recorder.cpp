@@ -1,7 +1,8 @@
 // Captures the read, write, open, seek, truncate and close calls of a run for the floor, as
 // strace would, at a fraction of strace's cost: loaded with LD_PRELOAD, it passes every call on
 // and records it in memory, and writes the records to $REALBITS_CALL_SCRIPT when the process ends
-// (the standard streams and the files the program opens itself; not the loader's).
+// (the standard streams and the files the program opens itself; not the loader's). It also notes
+// each call of the C library's binary128 conversions, the program's last resort.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,6 +33,11 @@ void record(CallKind kind, int fd, long size, const char* path = nullptr, int fl
                  size};
     script().append(reinterpret_cast<const char*>(&r), sizeof r);
     if (path != nullptr) script().append(path, length);
+}
+
+void recordFallback() {
+    CallRecord r{CallKind::Fallback, -1, 0, 0, 0};
+    script().append(reinterpret_cast<const char*>(&r), sizeof r);
 }
 
 template <class F>
@@ -101,6 +107,18 @@ int ftruncate(int fd, off_t length) {
     static auto real = next<int (*)(int, off_t)>("ftruncate");
     record(CallKind::Truncate, fd, static_cast<long>(length));
     return real(fd, length);
+}
+
+__float128 strtof128(const char* text, char** end) {
+    static auto real = next<__float128 (*)(const char*, char**)>("strtof128");
+    recordFallback();
+    return real(text, end);
+}
+
+int strfromf128(char* buffer, size_t size, const char* format, __float128 x) {
+    static auto real = next<int (*)(char*, size_t, const char*, __float128)>("strfromf128");
+    recordFallback();
+    return real(buffer, size, format, x);
 }
 
 int close(int fd) {

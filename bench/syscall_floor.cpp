@@ -22,7 +22,7 @@
 namespace {
 
 struct Call {
-    enum Kind { Read, Write, Open, Seek, Truncate, Close } kind;
+    enum Kind { Read, Write, Open, Seek, Truncate, Close, Fallback } kind;
     int fd;            // the descriptor in the traced run
     long size;         // bytes asked for (read) or written (write); position for truncate
     std::string path;  // open
@@ -131,6 +131,8 @@ int replay(const char* scriptPath) {
             case Call::Close:
                 ::close(fd);
                 descriptors[record.fd] = -1;
+                break;
+            case Call::Fallback:
                 break;
         }
         at += record.pathLength;
