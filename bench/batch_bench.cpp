@@ -424,9 +424,9 @@ int main(int argc, char** argv) {
                 options.shapes.push_back(realbits::bench::kShapes[shape]);
             }
         } else if (option == "--program") {
-            options.program = next();
+            options.program = std::filesystem::absolute(next()).string();
         } else if (option == "--baseline") {
-            options.baseline = next();
+            options.baseline = std::filesystem::absolute(next()).string();
         } else if (option == "--no-callgrind") {
             options.callgrind = false;
         } else if (option == "--no-long-line") {
