@@ -117,6 +117,22 @@ std::string readFile(const std::string& path) {
     return bytes.str();
 }
 
+// Writes a dialogue to `path` from a child process, so that the benchmark's own memory does not
+// grow with it (a child counts the pages it had before the exec in its peak); returns the number
+// of answers the program accepts.
+long writeDialogue(const std::string& path, int kind, long count, Shape shape) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        long accepted = 0;
+        writeFile(path, realbits::bench::makeDialogue(kind, count, shape, 20261220u, &accepted));
+        writeFile(path + ".accepted", std::to_string(accepted));
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return std::atol(readFile(path + ".accepted").c_str());
+}
+
 // The calls of one kind in a captured run. Reads the script piece by piece: a benchmark that
 // held it in memory would lend its size to the peak memory of the next child, which counts its
 // pages from before the exec.
@@ -253,9 +269,7 @@ void batches(const Options& options) {
             std::string work = options.directory + "/kind" + std::to_string(kind) + "-" +
                                std::to_string(static_cast<int>(shape));
             std::filesystem::create_directories(work);
-            long accepted = 0;
-            writeFile(work + "/in.txt", realbits::bench::makeDialogue(kind, options.values, shape,
-                                                                      20261220u, &accepted));
+            long accepted = writeDialogue(work + "/in.txt", kind, options.values, shape);
             // The calls of one run, captured for the floor, and the fallbacks of each program.
             Figures program;
             Figures baseline;
@@ -294,7 +308,7 @@ void batches(const Options& options) {
             // nothing grows with the number of values.
             std::string small = "-";
             if (shape == Shape::Mixed) {
-                writeFile(work + "/small.txt", realbits::bench::makeDialogue(kind, 1000));
+                writeDialogue(work + "/small.txt", kind, 1000, Shape::Mixed);
                 small = std::to_string(
                     run({options.program}, work, work + "/small.txt", "/dev/null").peakKb);
             }
