@@ -2,7 +2,8 @@
 
 #include <array>
 #include <bit>
-#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace realbits::textio::binary128 {
 namespace {
@@ -14,41 +15,58 @@ constexpr int kFractionBits = 112;
 constexpr int kBias = 16383;
 constexpr int kMinExponent = 1 - kBias - kFractionBits;  // weight of the smallest subnormal's bit
 
-// An unsigned number of N 64-bit limbs, least significant first.
+// The significant digits of a decimal number beyond which the rest only matters as "more":
+// every rounding boundary of binary128, a point halfway between two neighbours, has at most
+// 11,564 significant digits (the one next to the smallest subnormal has the most), so a number
+// cut after more digits than that, with a nonzero digit appended where the cut dropped one,
+// rounds as the whole number does.
+constexpr long long kMaxExactDigits = 11600;
+
+// ----- unsigned numbers of N 64-bit limbs, least significant first -----
+
 template <int N>
-struct Limbs {
+struct Fixed {
     std::array<u64, N> w{};
 
-    static Limbs of(u128 v) {
-        Limbs r;
+    static constexpr Fixed of(u128 v) {
+        Fixed r;
         r.w[0] = static_cast<u64>(v);
         if constexpr (N > 1) r.w[1] = static_cast<u64>(v >> 64);
         return r;
     }
-    static Limbs powerOfTwo(int exponent) {
-        Limbs r;
+    static constexpr Fixed powerOfTwo(int exponent) {
+        Fixed r;
         if (exponent >= 0 && exponent < N * 64) r.w[exponent / 64] = u64{1} << (exponent % 64);
         return r;
     }
-    int bitLength() const {
+    constexpr bool isZero() const {
+        for (u64 limb : w) {
+            if (limb != 0) return false;
+        }
+        return true;
+    }
+    constexpr int bitLength() const {
         for (int i = N - 1; i >= 0; --i) {
             if (w[i] != 0) return i * 64 + 64 - std::countl_zero(w[i]);
         }
         return 0;
     }
-    // (this >> shift) cut to its low 128 bits.
-    u128 shiftedDown(int shift) const {
+    // The 128 bits from bit `shift` up.
+    constexpr u128 bitsFrom(int shift) const {
         int limb = shift / 64;
         int bit = shift % 64;
         auto at = [&](int i) { return i < N ? w[i] : u64{0}; };
-        u64 parts[3] = {at(limb), at(limb + 1), at(limb + 2)};
-        u64 low = bit == 0 ? parts[0] : (parts[0] >> bit) | (parts[1] << (64 - bit));
-        u64 high = bit == 0 ? parts[1] : (parts[1] >> bit) | (parts[2] << (64 - bit));
+        u64 low = at(limb);
+        u64 high = at(limb + 1);
+        if (bit != 0) {
+            low = (low >> bit) | (high << (64 - bit));
+            high = (high >> bit) | (at(limb + 2) << (64 - bit));
+        }
         return (static_cast<u128>(high) << 64) | low;
     }
     // The bits below `count`.
-    Limbs lowBits(int count) const {
-        Limbs r = *this;
+    constexpr Fixed lowBits(int count) const {
+        Fixed r = *this;
         for (int i = 0; i < N; ++i) {
             int below = count - i * 64;
             if (below <= 0) {
@@ -59,11 +77,10 @@ struct Limbs {
         }
         return r;
     }
-    bool anyBitBelow(int count) const { return lowBits(count).bitLength() != 0; }
 };
 
 template <int N>
-int compare(const Limbs<N>& a, const Limbs<N>& b) {
+constexpr int compare(const Fixed<N>& a, const Fixed<N>& b) {
     for (int i = N - 1; i >= 0; --i) {
         if (a.w[i] != b.w[i]) return a.w[i] < b.w[i] ? -1 : 1;
     }
@@ -71,185 +88,285 @@ int compare(const Limbs<N>& a, const Limbs<N>& b) {
 }
 
 template <int N>
-Limbs<N> operator+(const Limbs<N>& a, const Limbs<N>& b) {
-    Limbs<N> r;
-    u128 carry = 0;
+constexpr Fixed<N> operator+(const Fixed<N>& a, const Fixed<N>& b) {
+    Fixed<N> r;
+    u64 carry = 0;
     for (int i = 0; i < N; ++i) {
-        carry += static_cast<u128>(a.w[i]) + b.w[i];
-        r.w[i] = static_cast<u64>(carry);
-        carry >>= 64;
+        u128 sum = static_cast<u128>(a.w[i]) + b.w[i] + carry;
+        r.w[i] = static_cast<u64>(sum);
+        carry = static_cast<u64>(sum >> 64);
     }
     return r;
 }
 
-template <int N>
-Limbs<N> operator-(const Limbs<N>& a, const Limbs<N>& b) {  // a >= b
-    Limbs<N> r;
-    u64 borrow = 0;
-    for (int i = 0; i < N; ++i) {
-        u128 v = static_cast<u128>(a.w[i]) - b.w[i] - borrow;
-        r.w[i] = static_cast<u64>(v);
-        borrow = static_cast<u64>(v >> 64) != 0 ? 1 : 0;
-    }
-    return r;
-}
-
-// The full product of an A-limb and a B-limb number.
-template <int A, int B>
-Limbs<A + B> multiply(const Limbs<A>& a, const Limbs<B>& b) {
-    Limbs<A + B> r;
+// The full product of an A-limb and a B-limb number, in R limbs (R >= A + B).
+template <int R, int A, int B>
+constexpr Fixed<R> multiply(const Fixed<A>& a, const Fixed<B>& b) {
+    Fixed<R> r;
     for (int i = 0; i < A; ++i) {
-        u128 carry = 0;
+        u64 carry = 0;
         for (int j = 0; j < B; ++j) {
-            carry += static_cast<u128>(a.w[i]) * b.w[j] + r.w[i + j];
-            r.w[i + j] = static_cast<u64>(carry);
-            carry >>= 64;
+            u128 t = static_cast<u128>(a.w[i]) * b.w[j] + r.w[i + j] + carry;
+            r.w[i + j] = static_cast<u64>(t);
+            carry = static_cast<u64>(t >> 64);
         }
-        r.w[i + B] = static_cast<u64>(carry);
+        r.w[i + B] = carry;
     }
     return r;
 }
 
-// A power of ten as M * 2^E with 2^255 <= M < 2^256. The true power lies in [M, M * (1 + r))
-// with r below error * 2^-255 (error 0: exact).
-struct Power {
-    Limbs<4> M;
+template <int R, int A>
+constexpr Fixed<R> widen(const Fixed<A>& a) {
+    Fixed<R> r;
+    for (int i = 0; i < A; ++i)
+        r.w[i] = a.w[i];
+    return r;
+}
+
+// ----- powers of ten -----
+
+// 10^(20a) as M * 2^E with 2^191 <= M < 2^192; the true power lies in [M, M + error) in units
+// of 2^E (error 0: exact).
+struct CoarsePower {
+    Fixed<3> M;
     int E = 0;
     u64 error = 0;
 };
 
-// The product's top 256 bits; the relative errors add, and the truncation adds one more unit.
-Power operator*(const Power& a, const Power& b) {
-    Limbs<8> product = multiply(a.M, b.M);
-    int shift = product.bitLength() - 256;  // 255 or 256
-    Power r;
-    for (int k = 0; k < 4; ++k)
-        r.M.w[k] = static_cast<u64>(product.shiftedDown(shift + 64 * k));
+constexpr int kStep = 20;                   // 10^19 < 2^64: the fine powers are one limb
+constexpr int kCoarse = 256;                // 10^(20 * 256) lies beyond every value and digit count
+constexpr int kMaxPower = kStep * kCoarse;  // the powers 10^s with |s| <= kMaxPower are in reach
+
+// A working value of 320 bits (2^319 <= M < 2^320) for building the table: truncated at every
+// step, so that it never exceeds the true power and falls short of it by far less than one unit
+// of the table's 192 bits.
+struct WorkingPower {
+    Fixed<5> M;
+    int E = 0;
+    bool exact = true;
+};
+
+constexpr WorkingPower operator*(const WorkingPower& a, const WorkingPower& b) {
+    Fixed<10> product = multiply<10>(a.M, b.M);
+    int shift = product.bitLength() - 320;
+    WorkingPower r;
+    for (int k = 0; k < 5; ++k)
+        r.M.w[k] = static_cast<u64>(product.bitsFrom(shift + 64 * k));
     r.E = a.E + b.E + shift;
-    r.error = a.error + b.error + (product.anyBitBelow(shift) ? 1 : 0);
+    r.exact = a.exact && b.exact && product.lowBits(shift).isZero();
     return r;
 }
 
-constexpr u128 pow10(int n) {
-    u128 r = 1;
-    for (int i = 0; i < n; ++i)
-        r *= 10;
-    return r;
-}
+constexpr u128 kTen20 = static_cast<u128>(10000000000000000000u) * 10;
 
-Power exactPower(u128 value) {
-    Limbs<4> v = Limbs<4>::of(value);
-    int shift = 256 - v.bitLength();
-    Power p;
-    // value << shift, with shift >= 128
-    Limbs<4> high = Limbs<4>::of(value << (shift - 128));
-    p.M.w[2] = high.w[0];
-    p.M.w[3] = high.w[1];
+// value << shift with 2^319 <= M < 2^320, for a value below 2^128 (so the shift is 192 or more).
+constexpr WorkingPower exactWorking(u128 value) {
+    int shift = 320 - Fixed<2>::of(value).bitLength();
+    u128 high = value << (shift - 192);
+    WorkingPower p;
+    p.M.w[3] = static_cast<u64>(high);
+    p.M.w[4] = static_cast<u64>(high >> 64);
     p.E = -shift;
     return p;
 }
 
-constexpr int kStep = 32;    // 10^32 < 2^107
-constexpr int kSteps = 160;  // 10^(32 * 160) lies beyond every binary128 value and digit count
-constexpr int kMinPower = -kStep * kSteps;
-constexpr int kMaxPower = kStep * kSteps;
+constexpr CoarsePower toCoarse(const WorkingPower& p) {
+    CoarsePower c;
+    for (int k = 0; k < 3; ++k)
+        c.M.w[k] = p.M.w[k + 2];
+    c.E = p.E + 128;
+    c.error = p.exact && p.M.w[0] == 0 && p.M.w[1] == 0 ? 0 : 2;
+    return c;
+}
 
-// 10^s = 10^(32a) * 10^b with 0 <= b < 32: 161 coarse powers each way, 32 exact fine ones.
-class PowerTable {
-  public:
-    PowerTable() {
-        for (int b = 0; b < kStep; ++b)
-            fine_[b] = exactPower(pow10(b));
-        Power ten32 = exactPower(pow10(kStep));
-        // 10^-32 = 2^-362 * 2^362 / 10^32: the quotient by long division, truncated.
-        Power tenth32;
-        u128 divisor = pow10(kStep);
-        u128 rest = 1;
-        for (int bit = 361; bit >= 0; --bit) {
-            rest <<= 1;
-            if (rest >= divisor) {
-                rest -= divisor;
-                if (bit < 256) tenth32.M.w[bit / 64] |= u64{1} << (bit % 64);
-            }
-        }
-        tenth32.E = -362;
-        tenth32.error = 1;
-        up_[0] = exactPower(1);
-        down_[0] = up_[0];
-        for (int a = 1; a <= kSteps; ++a) {
-            up_[a] = up_[a - 1] * ten32;
-            down_[a] = down_[a - 1] * tenth32;
-        }
-    }
-
-    Power power(int s) const {
-        int a = s >= 0 ? s / kStep : -((-s + kStep - 1) / kStep);
-        int b = s - a * kStep;
-        const Power& coarse = a >= 0 ? up_[a] : down_[-a];
-        return b == 0 ? coarse : coarse * fine_[b];
-    }
-
-  private:
-    Power up_[kSteps + 1];
-    Power down_[kSteps + 1];
-    Power fine_[kStep];
+struct PowerTable {
+    CoarsePower coarse[2 * kCoarse + 1];  // 10^(20a) at index a + kCoarse
+    u64 fine[kStep];                      // 10^b
 };
 
-const PowerTable& powers() {
-    static const PowerTable table;
+constexpr PowerTable makePowerTable() {
+    PowerTable table{};
+    u64 f = 1;
+    for (int b = 0; b < kStep; ++b, f *= 10)
+        table.fine[b] = f;
+    WorkingPower ten20 = exactWorking(kTen20);
+    // 10^-20 = 2^-386 * 2^386 / 10^20: the quotient, 320 bits, by long division, truncated.
+    WorkingPower tenth20;
+    tenth20.exact = false;
+    u128 rest = 1;
+    for (int bit = 385; bit >= 0; --bit) {
+        rest <<= 1;
+        if (rest >= kTen20) {
+            rest -= kTen20;
+            if (bit < 320) tenth20.M.w[bit / 64] |= u64{1} << (bit % 64);
+        }
+    }
+    tenth20.E = -386;
+    WorkingPower up = exactWorking(1);
+    WorkingPower down = up;
+    table.coarse[kCoarse] = toCoarse(up);
+    for (int a = 1; a <= kCoarse; ++a) {
+        up = up * ten20;
+        down = down * tenth20;
+        table.coarse[kCoarse + a] = toCoarse(up);
+        table.coarse[kCoarse - a] = toCoarse(down);
+    }
     return table;
 }
 
-int bitLength(u128 v) {
-    return Limbs<2>::of(v).bitLength();
+constexpr PowerTable kPowers = makePowerTable();
+
+// ----- big integers for the exact comparisons -----
+
+class Big {
+  public:
+    explicit Big(u128 value) {
+        limbs_.reserve(8);
+        while (value != 0) {
+            limbs_.push_back(static_cast<u64>(value));
+            value >>= 64;
+        }
+    }
+
+    // this = this * factor + addend
+    void multiplyAdd(u64 factor, u64 addend) {
+        u64 carry = addend;
+        for (u64& limb : limbs_) {
+            u128 t = static_cast<u128>(limb) * factor + carry;
+            limb = static_cast<u64>(t);
+            carry = static_cast<u64>(t >> 64);
+        }
+        if (carry != 0) limbs_.push_back(carry);
+    }
+    void multiplyByPowerOfFive(long long n) {
+        constexpr u64 kFive27 = 7450580596923828125u;  // 5^27, the largest power below 2^63
+        for (; n >= 27; n -= 27)
+            multiplyAdd(kFive27, 0);
+        u64 rest = 1;
+        for (; n > 0; --n)
+            rest *= 5;
+        if (rest != 1) multiplyAdd(rest, 0);
+    }
+    void shiftLeft(long long bits) {
+        if (limbs_.empty() || bits == 0) return;
+        auto whole = static_cast<std::size_t>(bits / 64);
+        int part = static_cast<int>(bits % 64);
+        if (part != 0) {
+            u64 carry = 0;
+            for (u64& limb : limbs_) {
+                u64 next = limb >> (64 - part);
+                limb = (limb << part) | carry;
+                carry = next;
+            }
+            if (carry != 0) limbs_.push_back(carry);
+        }
+        limbs_.insert(limbs_.begin(), whole, 0);
+    }
+
+    friend int compare(const Big& a, const Big& b) {
+        if (a.limbs_.size() != b.limbs_.size()) return a.limbs_.size() < b.limbs_.size() ? -1 : 1;
+        for (std::size_t i = a.limbs_.size(); i-- > 0;) {
+            if (a.limbs_[i] != b.limbs_[i]) return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
+        }
+        return 0;
+    }
+
+  private:
+    std::vector<u64> limbs_;  // no leading zero limb
+};
+
+// The sign of N * 10^s - b * 2^t, exactly.
+int compareExactly(Big N, long long s, u128 b, long long t) {
+    Big R(b);
+    if (s >= 0) {
+        N.multiplyByPowerOfFive(s);
+    } else {
+        R.multiplyByPowerOfFive(-s);
+    }
+    // What is left: N * 2^s against R * 2^t.
+    if (s >= t) {
+        N.shiftLeft(s - t);
+    } else {
+        R.shiftLeft(t - s);
+    }
+    return compare(N, R);
 }
 
-// Rounds V = P * 2^-shift to an integer, to nearest with ties to even, where the true value lies
-// in [P, P + width) in units of P (exactly P when `exact`). False when that interval holds a
-// rounding boundary or the result needs more than 127 bits.
-bool roundScaled(const Limbs<7>& P, const Limbs<7>& width, bool exact, int shift, u128& result) {
-    constexpr int kBits = 7 * 64;
-    if (shift <= 0) return false;
-    if (shift >= kBits - 1) {
-        // Far below one half: 0 with certainty.
-        if ((P + width).bitLength() >= kBits - 1) return false;
-        result = 0;
-        return true;
+// Rounds to nearest with ties to even, once an exact comparison has placed the value against the
+// point halfway between `below` and below + 1.
+u128 roundAgainst(u128 below, int side) {
+    if (side > 0 || (side == 0 && (below & 1) != 0)) return below + 1;
+    return below;
+}
+
+// ----- scaling and rounding -----
+
+// t * 10^s in units of 2^E, where t is an integer below 2^127: the true value lies in [P, P + W),
+// or is P exactly when W is zero. With `plusOne`, t stands for a value strictly between t and t
+// + 1.
+struct Scaled {
+    Fixed<6> P;
+    Fixed<6> W;
+    int E;
+};
+
+Scaled scale(u128 t, long long s, bool plusOne) {
+    long long a = s >= 0 ? s / kStep : -((-s + kStep - 1) / kStep);
+    int b = static_cast<int>(s - a * kStep);
+    const CoarsePower& coarse = kPowers.coarse[a + kCoarse];
+    Fixed<1> fine;
+    fine.w[0] = kPowers.fine[b];
+    Fixed<3> Y = multiply<3>(Fixed<2>::of(t), fine);  // exact
+    Scaled r;
+    r.P = multiply<6>(Y, coarse.M);
+    r.E = coarse.E;
+    if (coarse.error != 0) {
+        // The power falls short of M + 2, so the product of Y with it short of P + 2Y.
+        r.W = widen<6>(Y + Y);
     }
-    if (P.bitLength() - shift > 126) return false;
-    u128 integer = P.shiftedDown(shift);
-    Limbs<7> fraction = P.lowBits(shift);
-    Limbs<7> half = Limbs<7>::powerOfTwo(shift - 1);
+    if (plusOne) {
+        // Below (t + 1) * 10^s: P + fine * (M + error) on top of the above.
+        r.W = r.W + widen<6>(multiply<4>(fine, coarse.M)) +
+              widen<6>(multiply<3>(fine, Fixed<1>{{coarse.error}}));
+    }
+    return r;
+}
+
+enum class Outcome { Decided, Straddle, TooBig };
+
+struct Rounding {
+    Outcome outcome;
+    u128 value;  // Decided: the result; Straddle: the integer below the halfway point in question
+};
+
+// Rounds V = t / 2^shift to an integer, to nearest with ties to even, where t lies in [P, P + W)
+// (t = P when W is zero). When that interval holds a halfway point, the comparison must be exact:
+// Straddle gives the integer below it. TooBig when the result needs more than 127 bits.
+Rounding roundScaled(const Fixed<6>& P, const Fixed<6>& W, int shift) {
+    constexpr int kBits = 6 * 64;
+    if (shift >= kBits) {
+        // Far below one half of the unit, unless the interval reaches 2^383 at shift 384.
+        Fixed<6> top = P + W;
+        if (top.bitLength() < shift) return {Outcome::Decided, 0};
+        return {Outcome::Straddle, 0};
+    }
+    if (P.bitLength() - shift > 127) return {Outcome::TooBig, 0};
+    u128 integer = shift > 0 ? P.bitsFrom(shift) : 0;
+    Fixed<6> fraction = P.lowBits(shift);
+    Fixed<6> half = Fixed<6>::powerOfTwo(shift - 1);
     int side = compare(fraction, half);
-    if (exact) {
-        if (side > 0 || (side == 0 && (integer & 1) != 0)) ++integer;
-        result = integer;
-        return true;
+    if (W.isZero()) {
+        if (side == 0) return {Outcome::Straddle, integer};  // an exact tie
+        return {Outcome::Decided, side > 0 ? integer + 1 : integer};
     }
-    if (side == 0) return false;
-    // The distance from P to the next rounding boundary above it.
-    Limbs<7> distance = side < 0 ? half - fraction : half + Limbs<7>::powerOfTwo(shift) - fraction;
-    if (compare(distance, width) < 0) return false;
-    result = side > 0 ? integer + 1 : integer;
-    return true;
-}
-
-// value * 10^s rounded to an integer, for value = m * 2^e.
-bool scaleAndRound(u128 m, int e, int s, u128& result) {
-    if (s < kMinPower || s > kMaxPower) return false;
-    Power p = powers().power(s);
-    Limbs<7> P = Limbs<7>::of(0);
-    Limbs<6> product = multiply(Limbs<2>::of(m), p.M);
-    for (int i = 0; i < 6; ++i)
-        P.w[i] = product.w[i];
-    // M is at least 2^255, so the power's error is below 2 * error units of M.
-    Limbs<7> width;
-    if (p.error != 0) {
-        Limbs<4> w = multiply(Limbs<2>::of(m), Limbs<2>::of(u128{2} * p.error));
-        for (int i = 0; i < 4; ++i)
-            width.w[i] = w.w[i];
+    Fixed<6> end = fraction + W;
+    if (compare(end, half) <= 0) return {Outcome::Decided, integer};
+    if (side <= 0) return {Outcome::Straddle, integer};
+    // Above one half: up, unless the interval reaches the next halfway point.
+    if (compare(end, Fixed<6>::powerOfTwo(shift) + half) > 0) {
+        return {Outcome::Straddle, integer + 1};
     }
-    return roundScaled(P, width, p.error == 0, -(e + p.E), result);
+    return {Outcome::Decided, integer + 1};
 }
 
 // |x| = m * 2^e for a finite nonzero x.
@@ -265,12 +382,99 @@ void decompose(real16 x, u128& m, int& e) {
     }
 }
 
-void writeDecimal(u128 value, int count, char* out) {
-    for (int i = count - 1; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + static_cast<int>(value % 10));
-        value /= 10;
+// round(m * 2^e * 10^s), or TooBig.
+Rounding scaledValue(u128 m, int e, long long s) {
+    Scaled v = scale(m, s, false);
+    int shift = -(v.E + e);
+    if (shift <= 0) return {Outcome::TooBig, 0};
+    Rounding r = roundScaled(v.P, v.W, shift);
+    if (r.outcome == Outcome::Straddle) {
+        if (r.value >= (u128{1} << 127) - 1) return {Outcome::TooBig, 0};
+        // m * 2^e * 10^s against (2c + 1) / 2, both divided by 2^e.
+        int side = compareExactly(Big(m), s, 2 * r.value + 1, -1 - static_cast<long long>(e));
+        return {Outcome::Decided, roundAgainst(r.value, side)};
     }
+    return r;
 }
+
+// 10^n for n up to 38.
+struct PowersOfTen {
+    u128 value[39];
+};
+constexpr PowersOfTen makePowersOfTen() {
+    PowersOfTen p{};
+    p.value[0] = 1;
+    for (int n = 1; n <= 38; ++n)
+        p.value[n] = p.value[n - 1] * 10;
+    return p;
+}
+constexpr PowersOfTen kTens = makePowersOfTen();
+
+// The `count` last decimal digits of value, zeros in front.
+void writeDigits(u64 value, int count, char* out) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    int i = count;
+    for (; i >= 2; i -= 2) {
+        const char* pair = kPairs + 2 * (value % 100);
+        out[i - 2] = pair[0];
+        out[i - 1] = pair[1];
+        value /= 100;
+    }
+    if (i == 1) out[0] = static_cast<char>('0' + value % 10);
+}
+
+// value (below 10^38) as `count` decimal digits, zeros in front.
+void writeDecimal(u128 value, int count, char* out) {
+    constexpr u64 kTen19 = 10000000000000000000u;
+    if (count <= 19) return writeDigits(static_cast<u64>(value), count, out);
+    writeDigits(static_cast<u64>(value / kTen19), count - 19, out);
+    writeDigits(static_cast<u64>(value % kTen19), 19, out + count - 19);
+}
+
+// Every digit of a decimal number as one integer N with N * 10^s equal to the number, or to a
+// number that rounds as it does when it has more than kMaxExactDigits significant digits.
+Big allDigits(const DecimalDigits& number, long long& s) {
+    Big N(0);
+    long long afterPoint = 0;
+    long long significant = 0;
+    long long dropped = 0;
+    bool point = false;
+    bool droppedNonzero = false;
+    u64 chunk = 0;
+    int chunkDigits = 0;
+    for (char c : number.mantissa) {
+        if (c == '.') {
+            point = true;
+            continue;
+        }
+        if (point) ++afterPoint;
+        if (significant == 0 && c == '0') continue;
+        if (significant == kMaxExactDigits) {
+            ++dropped;
+            droppedNonzero = droppedNonzero || c != '0';
+            continue;
+        }
+        ++significant;
+        chunk = chunk * 10 + static_cast<u64>(c - '0');
+        if (++chunkDigits == 19) {
+            N.multiplyAdd(kPowers.fine[19], chunk);
+            chunk = 0;
+            chunkDigits = 0;
+        }
+    }
+    if (chunkDigits > 0) N.multiplyAdd(kPowers.fine[chunkDigits], chunk);
+    s = number.mantissaExponent - afterPoint + dropped;
+    if (droppedNonzero) {
+        N.multiplyAdd(10, 1);
+        --s;
+    }
+    return N;
+}
+
+std::uint64_t declinedCount = 0;
 
 }  // namespace
 
@@ -279,17 +483,16 @@ bool significantDigits(real16 x, int n, char* digits, int& q) {
     u128 m;
     int e;
     decompose(x, m, e);
-    int b = bitLength(m) - 1 + e;  // 2^b <= |x| < 2^(b+1)
+    int b = Fixed<2>::of(m).bitLength() - 1 + e;  // 2^b <= |x| < 2^(b+1)
     // floor(b * log10(2)): the decimal exponent of the leading digit is this or one more.
     int k = static_cast<int>((static_cast<long long>(b) * 1292913986LL) >> 32);
-    const u128 low = pow10(n - 1);
-    const u128 high = pow10(n);
+    const u128 low = kTens.value[n - 1];
+    const u128 high = kTens.value[n];
     for (int attempt = 0; attempt < 2; ++attempt, ++k) {
-        u128 D;
-        if (!scaleAndRound(m, e, n - 1 - k, D)) return false;
-        if (D >= high) continue;  // the leading digit is one place higher
-        if (D < low) return false;
-        writeDecimal(D, n, digits);
+        Rounding r = scaledValue(m, e, n - 1 - k);
+        if (r.outcome == Outcome::TooBig || r.value >= high) continue;  // one place higher
+        if (r.value < low) return false;
+        writeDecimal(r.value, n, digits);
         q = k + 1;
         return true;
     }
@@ -297,66 +500,65 @@ bool significantDigits(real16 x, int n, char* digits, int& q) {
 }
 
 bool fixedDigits(real16 x, int places, std::string& digits, int& integerDigits) {
-    constexpr int kMaxDigits = 40;
-    if (places < 0 || places > kMaxDigits) return false;
+    constexpr int kMaxPlaces = 40;
+    if (places < 0 || places > kMaxPlaces) return false;
     u128 D = 0;
     if (x != 0) {
         u128 m;
         int e;
         decompose(x, m, e);
-        if (!scaleAndRound(m, e, places, D)) return false;
+        Rounding r = scaledValue(m, e, places);
+        if (r.outcome != Outcome::Decided || r.value >= kTens.value[38]) return false;
+        D = r.value;
     }
     int length = 0;
-    for (u128 rest = D; rest != 0; rest /= 10)
+    while (length < 38 && D >= kTens.value[length])
         ++length;
     integerDigits = length > places ? length - places : 0;
     int total = integerDigits + places;
-    char buffer[kMaxDigits + 40];
+    char buffer[kMaxPlaces + 40];
     writeDecimal(D, total, buffer);
     digits.assign(buffer, static_cast<std::size_t>(total));
     return true;
 }
 
-bool fromDecimal(std::string_view digits, int exponent, real16& result) {
-    if (digits.empty() || digits.size() > 38 || digits[0] == '0') return false;
-    u128 D = 0;
-    for (char c : digits)
-        D = D * 10 + static_cast<unsigned>(c - '0');
-    if (exponent < kMinPower || exponent > kMaxPower) return false;
-    Power p = powers().power(exponent);
-    Limbs<7> P;
-    Limbs<6> product = multiply(Limbs<2>::of(D), p.M);
-    for (int i = 0; i < 6; ++i)
-        P.w[i] = product.w[i];
-    Limbs<7> width;
-    if (p.error != 0) {
-        Limbs<4> w = multiply(Limbs<2>::of(D), Limbs<2>::of(u128{2} * p.error));
-        for (int i = 0; i < 4; ++i)
-            width.w[i] = w.w[i];
-    }
-    // The value is about P * 2^E, its leading bit of weight 2^top.
-    int top = P.bitLength() - 1 + p.E;
-    if (top > kBias) {
-        result = numeric::infinity16();
-        return true;
-    }
+real16 fromDecimal(const DecimalDigits& number) {
+    // The leading digit's exponent decides the far cases: from 10^4933 on every value overflows,
+    // and below 10^-4966 (less than half the smallest subnormal, 6.5 * 10^-4966) it is zero.
+    long long leadingExponent = number.exponent + number.count - 1;
+    if (leadingExponent > 4932) return numeric::infinity16();
+    if (leadingExponent < -4967) return numeric::fromBits(0);
+    Scaled v = scale(number.leading, number.exponent, !number.exact);
+    // The value is about P * 2^E, its leading bit of weight 2^top (or 2^(top + 1) when the
+    // interval reaches the next power of two: rounding at the lower weight gives the same).
+    int top = v.P.bitLength() - 1 + v.E;
+    if (top > kBias) return numeric::infinity16();
     // The weight of the last bit kept: 112 below the leading one, or the smallest subnormal's.
     int last = top - kFractionBits < kMinExponent ? kMinExponent : top - kFractionBits;
-    u128 significand;
-    if (!roundScaled(P, width, p.error == 0, last - p.E, significand)) return false;
+    Rounding r = roundScaled(v.P, v.W, last - v.E);
+    if (r.outcome == Outcome::Straddle) {
+        // The number against the halfway point (2c + 1) * 2^(last - 1).
+        long long s = number.exponent;
+        Big N = number.exact ? Big(number.leading) : allDigits(number, s);
+        r.value = roundAgainst(r.value, compareExactly(std::move(N), s, 2 * r.value + 1, last - 1));
+    }
     // Composed from the weight of its last bit, a carry out of the significand moves into the
     // exponent field; at the smallest weight the significand is the encoding itself.
-    u128 bits = significand;
+    u128 bits = r.value;
     if (last != kMinExponent) {
         u128 stored = static_cast<u128>(last - kMinExponent) + 1;
-        bits = (stored << kFractionBits) + (significand - (u128{1} << kFractionBits));
+        bits = (stored << kFractionBits) + (r.value - (u128{1} << kFractionBits));
     }
-    if ((bits >> kFractionBits) >= 0x7fff) {
-        result = numeric::infinity16();
-        return true;
-    }
-    result = numeric::fromBits(bits);
-    return true;
+    if ((bits >> kFractionBits) >= 0x7fff) return numeric::infinity16();
+    return numeric::fromBits(bits);
+}
+
+std::uint64_t declined() {
+    return declinedCount;
+}
+
+void noteDeclined() {
+    ++declinedCount;
 }
 
 }  // namespace realbits::textio::binary128

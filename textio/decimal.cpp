@@ -90,9 +90,10 @@ int significantDigits(double x, int n, char* digits) {
     return significantPlatform(x, n, digits);
 }
 
-// binary128: the fast conversion when it can prove its rounding, the platform's otherwise.
+// binary128: the program's own exact conversion; the platform's only beyond its 38 digits.
 int significantDigits(real16 x, int n, char* digits) {
     if (int q; binary128::significantDigits(x, n, digits, q)) return q;
+    binary128::noteDeclined();
     return significantPlatform(x, n, digits);
 }
 
@@ -107,6 +108,7 @@ int fixedDigits(real16 x, int places, std::string& digits) {
     if (int integerDigits; binary128::fixedDigits(x, places, digits, integerDigits)) {
         return integerDigits;
     }
+    binary128::noteDeclined();
     return fixedPlatform(x, places, digits);
 }
 

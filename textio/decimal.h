@@ -1,7 +1,7 @@
 // Exact decimal digits of binary32, binary64 and binary128 values, rounded half to even on the
 // exact binary value. The digits come from the platform's correctly rounded conversions (the
-// numeric module) and, for binary128, from the program's own fast exact conversion wherever it
-// can prove its rounding; the field editor builds its layouts on them.
+// numeric module) for binary32 and binary64, and from the program's own exact conversion for
+// binary128 (the platform's beyond 38 digits); the field editor builds its layouts on them.
 #pragma once
 
 #include <string>

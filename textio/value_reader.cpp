@@ -2,8 +2,8 @@
 
 #include <bit>
 #include <charconv>
-#include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "textio/binary128.h"
@@ -207,6 +207,60 @@ int checkNumberSyntax(std::string_view v, bool& integerForm) {
     return 0;
 }
 
+// Eight characters that are all decimal digits, tested at once.
+bool eightDigits(const char* p) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, sizeof chunk);
+    return ((chunk & 0xF0F0F0F0F0F0F0F0u) |
+            (((chunk + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) == 0x3333333333333333u;
+}
+
+// The digits of a mantissa from `p` on, with at most one point: their first 38 significant
+// digits and whether a nonzero digit follows those, and the position of the first significant
+// digit (the number of digits from it to the point, or minus the zeros between the point and
+// it). Returns where the mantissa ends; `anyDigit` tells whether it had a digit at all.
+const char* scanMantissa(const char* p, const char* end, binary128::DecimalDigits& digits,
+                         long long& position, bool& anyDigit) {
+    bool point = false;
+    position = 0;
+    anyDigit = false;
+    for (; p < end; ++p) {  // zeros before the first significant digit
+        if (*p == '.' && !point) {
+            point = true;
+        } else if (*p == '0') {
+            anyDigit = true;
+            if (point) --position;
+        } else {
+            break;
+        }
+    }
+    for (; p < end; ++p) {
+        char c = *p;
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (!isDigit(c)) break;
+        anyDigit = true;
+        if (!point) ++position;
+        if (digits.count < 38) {
+            digits.leading = digits.leading * 10 + static_cast<unsigned>(c - '0');
+            ++digits.count;
+            continue;
+        }
+        if (c != '0') digits.exact = false;
+        // The digits after the first 38 only count, eight at a time where they can.
+        while (end - p > 8 && eightDigits(p + 1)) {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, p + 1, sizeof chunk);
+            if (chunk != 0x3030303030303030u) digits.exact = false;
+            if (!point) position += 8;
+            p += 8;
+        }
+    }
+    return p;
+}
+
 // A decimal number taken apart: sign, the digits of the mantissa with the point where it stood,
 // and the exponent.
 struct DecimalNumber {
@@ -216,10 +270,13 @@ struct DecimalNumber {
     long exponent = 0;
     bool exponentTooLong = false;  // more than six significant exponent digits
     bool exponentNegative = false;
+    binary128::DecimalDigits digits;  // the mantissa's digits for the conversion
 };
 
 enum class Parsed { Number, Infinity, NaN, Invalid };
 
+// Takes a numeric value apart in one pass. A value taken as a Number has passed every check of
+// checkNumberSyntax on the way.
 Parsed parseDecimal(std::string_view v, DecimalNumber& number) {
     std::size_t i = 0;
     if (i < v.size() && isSign(v[i])) {
@@ -253,19 +310,13 @@ Parsed parseDecimal(std::string_view v, DecimalNumber& number) {
         }
         return Parsed::NaN;
     }
-    std::size_t mantissaStart = i;
+    long long position = 0;
     bool digits = false;
-    bool point = false;
-    while (i < v.size() && (isDigit(v[i]) || (v[i] == '.' && !point))) {
-        if (v[i] == '.') {
-            point = true;
-        } else {
-            digits = true;
-        }
-        ++i;
-    }
+    const char* mantissaEnd =
+        scanMantissa(v.data() + i, v.data() + v.size(), number.digits, position, digits);
     if (!digits) return Parsed::Invalid;
-    number.mantissa = v.substr(mantissaStart, i - mantissaStart);
+    number.mantissa = v.substr(i, static_cast<std::size_t>(mantissaEnd - (v.data() + i)));
+    i += number.mantissa.size();
     if (i < v.size()) {
         bool letter = isExponentLetter(v[i]);
         if (letter) ++i;
@@ -294,17 +345,10 @@ Parsed parseDecimal(std::string_view v, DecimalNumber& number) {
         if (number.exponentNegative) number.exponent = -number.exponent;
     }
     if (i != v.size()) return Parsed::Invalid;  // characters left over
+    number.digits.mantissa = number.mantissa;
+    number.digits.mantissaExponent = number.exponent;
+    number.digits.exponent = number.exponent + position - number.digits.count;
     return Parsed::Number;
-}
-
-// Decimal exponent of the leading digit: the value lies in [10^m, 10^(m+1)).
-long leadingMagnitude(std::string_view mantissa, long exponent) {
-    std::size_t point = mantissa.find('.');
-    if (point == std::string_view::npos) point = mantissa.size();
-    std::size_t first = mantissa.find_first_not_of("0.");
-    long position =
-        first < point ? static_cast<long>(point - first) - 1 : -static_cast<long>(first - point);
-    return position + exponent;
 }
 
 template <class T>
@@ -326,34 +370,10 @@ T quietNaN(bool negative) {
     return std::bit_cast<T>(bits);
 }
 
-// The significant digits of a mantissa with its point, and the exponent that goes with them:
-// mantissa * 10^exponent = digits * 10^scaled. False when there are more than `limit` digits.
-bool significantDigits(std::string_view mantissa, long exponent, char* digits, std::size_t limit,
-                       std::size_t& count, long& scaled) {
-    count = 0;
-    long afterPoint = 0;
-    bool point = false;
-    std::size_t trailingZeros = 0;
-    for (char c : mantissa) {
-        if (c == '.') {
-            point = true;
-            continue;
-        }
-        if (point) ++afterPoint;
-        if (count == 0 && c == '0') continue;
-        if (count == limit) return false;
-        digits[count++] = c;
-        trailingZeros = c == '0' ? trailingZeros + 1 : 0;
-    }
-    count -= trailingZeros;
-    scaled = exponent - afterPoint + static_cast<long>(trailingZeros);
-    return true;
-}
-
 // The platform's conversion of "mantissa e exponent", rounded to nearest with ties to even; false
 // when the magnitude overflows the kind.
 template <class T>
-bool platformConversion(const DecimalNumber& number, T& result) {
+bool convertMagnitude(const DecimalNumber& number, T& result) {
     char local[128];
     std::string longText;
     char* text = local;
@@ -370,30 +390,16 @@ bool platformConversion(const DecimalNumber& number, T& result) {
     return !numeric::isInfinite(result);
 }
 
-// The magnitude of a checked decimal number (its mantissa not all zeros); false when it overflows
-// the kind.
-template <class T>
-bool convertMagnitude(const DecimalNumber& number, T& result) {
-    return platformConversion(number, result);
-}
-
-// binary128: the fast exact conversion where it can prove its rounding.
+// binary128: the program's own exact conversion, for numbers of any length.
 bool convertMagnitude(const DecimalNumber& number, real16& result) {
-    char digits[40];
-    std::size_t count = 0;
-    long scaled = 0;
-    if (significantDigits(number.mantissa, number.exponent, digits, 38, count, scaled) &&
-        scaled > INT_MIN / 2 && scaled < INT_MAX / 2 &&
-        binary128::fromDecimal(std::string_view(digits, count), static_cast<int>(scaled), result)) {
-        return !numeric::isInfinite(result);
-    }
-    return platformConversion(number, result);
+    result = binary128::fromDecimal(number.digits);
+    return !numeric::isInfinite(result);
 }
 
 // Converts a decimal number into the target; 0 or failure 64.
 template <class T>
 ReadStatus convertNumber(const DecimalNumber& number, T& target) {
-    bool zeroMantissa = number.mantissa.find_first_not_of("0.") == std::string_view::npos;
+    bool zeroMantissa = number.digits.count == 0;
     if (zeroMantissa || (number.exponentTooLong && number.exponentNegative)) {
         target = number.negative ? -T(0) : T(0);
         return 0;
@@ -404,7 +410,8 @@ ReadStatus convertNumber(const DecimalNumber& number, T& target) {
     }
     T magnitude{};
     if (!convertMagnitude(number, magnitude)) {
-        if (leadingMagnitude(number.mantissa, number.exponent) >= 0) {
+        // The decimal exponent of the leading digit tells an overflow from an underflow.
+        if (number.digits.exponent + number.digits.count - 1 >= 0) {
             target = infinity<T>(number.negative);
             return failure::kConversionError;
         }
@@ -421,8 +428,6 @@ ReadStatus convertRealValue(std::string_view v, T& target) {
         target = truth == 1 ? T(-1) : T(0);
         return 0;
     }
-    bool integerForm = false;
-    if (int syntax = checkNumberSyntax(v, integerForm); syntax != 0) return syntax;
     DecimalNumber number;
     switch (parseDecimal(v, number)) {
         case Parsed::Infinity:
@@ -432,8 +437,13 @@ ReadStatus convertRealValue(std::string_view v, T& target) {
             // Its sign bit is set unless the text starts with "+".
             target = quietNaN<T>(!number.explicitPlus);
             return 0;
-        case Parsed::Invalid:
-            return failure::kConversionError;
+        case Parsed::Invalid: {
+            // A breach of the syntax is failure 59; a value that keeps to it but is no number
+            // (1-2-3, Infinityx) failure 64.
+            bool integerForm = false;
+            int syntax = checkNumberSyntax(v, integerForm);
+            return syntax != 0 ? syntax : failure::kConversionError;
+        }
         case Parsed::Number:
             break;
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/exact_decimal.h"
+#include "textio/binary128.h"
 #include "textio/field_editor.h"
 
 namespace realbits::testing {
@@ -204,11 +205,13 @@ std::vector<Use> fixedUses() {
     }
 }
 
-// Compares every use on `count` values from `make`; reports the first differences.
+// Compares every use on `count` values from `make`; reports the first differences. No field the
+// program writes leaves binary128 digits to the platform's library.
 template <class T>
 void compareFields(const std::vector<Use>& uses, int count, Rng& rng,
                    const std::function<T(Rng&)>& make) {
     constexpr BinaryFormat f = formatOf<T>();
+    const std::uint64_t declinedBefore = textio::binary128::declined();
     int differences = 0;
     for (int i = 0; i < count; ++i) {
         T x = make(rng);
@@ -231,6 +234,7 @@ void compareFields(const std::vector<Use>& uses, int count, Rng& rng,
         }
     }
     EXPECT_EQ(differences, 0);
+    EXPECT_EQ(textio::binary128::declined(), declinedBefore) << "fields left to the library";
 }
 
 // ----- Values -----
@@ -471,6 +475,20 @@ TEST(FieldExactness, Real8Ties) {
 }
 TEST(FieldExactness, Real16Ties) {
     checkTies<real16>(162);
+}
+
+// Beyond 38 digits (here 45 places after the point) the binary128 digits come from the platform's
+// library, still exact (the program's layouts never ask for so many): the fallback is counted.
+TEST(FieldExactness, Real16BeyondThirtyEightDigits) {
+    Rng rng(seedFor(163));
+    const Descriptor desc{'F', 60, 45};
+    for (int i = 0; i < 50; ++i) {
+        real16 x = valueBelowTwo<real16>(rng);
+        ExactValue v{partsOf(x)};
+        std::uint64_t before = textio::binary128::declined();
+        EXPECT_EQ(editField(desc, 0, Item(x)), expectedField(desc, 0, v));
+        EXPECT_EQ(textio::binary128::declined() - before, 1u);
+    }
 }
 
 }  // namespace

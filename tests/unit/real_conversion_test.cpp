@@ -15,9 +15,11 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/bits.h"
 #include "tests/support/exact_rational.h"
+#include "textio/binary128.h"
 #include "textio/value_reader.h"
 
 namespace realbits::testing {
@@ -230,6 +232,85 @@ TYPED_TEST(RealConversion, NeighboursAndTheirMidpoints) {
             std::string raised = (BigUint::fromDecimal(head) + BigUint(1)).decimal();
             checker.check(writeDecimal(raised, mid.exponent + cut, negative, random), negative,
                           upper);
+        }
+    }
+}
+
+// Long texts next to the points halfway between two binary128 neighbours, against the exact
+// reference: for a random finite x, the first L (39 to 2,000) digits of the point halfway to its
+// upper neighbour (just below it), the same raised by one in the last digit (just above), or,
+// where the point has at most L digits, the point itself padded with zeros to L digits (a tie)
+// and one unit in the L-th digit above and below it. Their first 38 digits cannot decide them.
+TEST(RealConversionLongTexts, NextToBinary128Midpoints) {
+    const BinaryFormat& f = kBinary128;
+    std::mt19937_64 random(5);
+    Checker<real16> checker;
+    const Uint128 infinity = infinityBits(f);
+    int cases = caseCount(200);
+    for (int i = 0; i < cases;) {
+        Uint128 bits = (static_cast<Uint128>(random()) << 64 | random()) & (signBit(f) - 1);
+        if (i % 8 == 0) bits &= (Uint128{1} << (f.precision() - 1)) - 1;  // a subnormal
+        if (bits >= infinity) continue;
+        ++i;
+        BinaryValue x = valueOf(bits, f);
+        DecimalValue mid = exactDecimal((x.integer << 1) + BigUint(1), x.exponent - 1);
+        std::string midDigits = mid.digits.decimal();
+        int length = 39 + static_cast<int>(random() % (2000 - 39 + 1));
+        std::vector<DecimalValue> texts;
+        if (static_cast<int>(midDigits.size()) > length) {
+            int cut = static_cast<int>(midDigits.size()) - length;
+            BigUint head =
+                BigUint::fromDecimal(midDigits.substr(0, static_cast<std::size_t>(length)));
+            texts.push_back({head, mid.exponent + cut});
+            texts.push_back({head + BigUint(1), mid.exponent + cut});
+        } else {
+            int pad = length - static_cast<int>(midDigits.size());
+            BigUint padded = mid.digits * BigUint::power(10, pad);
+            texts.push_back({padded, mid.exponent - pad});
+            texts.push_back({padded + BigUint(1), mid.exponent - pad});
+            texts.push_back({padded - BigUint(1), mid.exponent - pad});
+        }
+        bool negative = random() % 2 == 0;
+        for (const DecimalValue& text : texts) {
+            Rounded r = roundToNearestEven(decimalValue(text.digits, text.exponent), f);
+            checker.check(writeDecimal(text.digits.decimal(), text.exponent, negative, random),
+                          negative, {r.bits, r.overflow});
+        }
+    }
+}
+
+// Numbers with more digits than any binary128 halfway point has (about 11,600): the points halfway
+// below the smallest subnormal, between the two smallest subnormals, and from the largest
+// subnormal to the smallest normal number (whose exact decimal has the most digits of all), each
+// padded with zeros to 12,100 digits (a tie), with a final 1 (just above), and less one unit in the
+// last digit (just below). A value read from the answer text is shorter (at most 2,049
+// characters), so these go to the conversion itself.
+TEST(RealConversionLongTexts, LongerThanEveryHalfwayPoint) {
+    const BinaryFormat& f = kBinary128;
+    const int lowest = f.lowestExponent();  // the smallest subnormal is 2^lowest
+    const BigUint one(1);
+    const DecimalValue points[] = {
+        exactDecimal(one, lowest - 1),
+        exactDecimal(BigUint(3), lowest - 1),
+        exactDecimal((one << f.precision()) - one, lowest - 1),
+    };
+    for (const DecimalValue& point : points) {
+        int pad = 12100 - static_cast<int>(point.digits.decimal().size());
+        ASSERT_GT(pad, 0);
+        BigUint padded = point.digits * BigUint::power(10, pad);
+        for (const BigUint& value : {padded, padded + one, padded - one}) {
+            // The number as the reader hands it over: its first 38 digits, and all of them.
+            std::string digits = value.decimal();
+            textio::binary128::DecimalDigits number;
+            number.leading = BigUint::fromDecimal(digits.substr(0, 38)).low128();
+            number.count = 38;
+            number.exponent = point.exponent - pad + static_cast<int>(digits.size()) - 38;
+            number.exact = digits.find_first_not_of('0', 38) == std::string::npos;
+            number.mantissa = digits;
+            number.mantissaExponent = point.exponent - pad;
+            Rounded r = roundToNearestEven(decimalValue(value, point.exponent - pad), f);
+            EXPECT_EQ(hex(bitsOf(textio::binary128::fromDecimal(number)), 128), hex(r.bits, 128))
+                << digits.size() << " digits, " << digits.substr(digits.size() - 3);
         }
     }
 }
