@@ -1,11 +1,17 @@
 #include "textio/layout.h"
 
-#include <cctype>
 #include <stdexcept>
 #include <string>
 
 namespace realbits::textio {
 namespace {
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 class Parser {
   public:
@@ -40,10 +46,10 @@ class Parser {
                 skipBlanks();
             }
             int number = -1;
-            if (!atEnd() && std::isdigit(static_cast<unsigned char>(peek()))) number = readNumber();
+            if (!atEnd() && isDigit(peek())) number = readNumber();
             skipBlanks();
             if (atEnd()) fail();
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(peek())));
+            c = upper(peek());
             if (negative && c != 'P') fail();
             // A repeat count (or the n of nX) is at least 1.
             if (number == 0 && c != 'P') fail();
@@ -126,7 +132,7 @@ class Parser {
                 skipBlanks();
                 data.d = readNumber();
                 skipBlanks();
-                if (letter != 'F' && !atEnd() && std::toupper(peek()) == 'E') {
+                if (letter != 'F' && !atEnd() && upper(peek()) == 'E') {
                     ++pos_;
                     skipBlanks();
                     data.e = readNumber();
@@ -141,7 +147,7 @@ class Parser {
     int optionalWidth(bool& computed, int& name) {
         skipBlanks();
         if (atEnd()) return -1;
-        if (peek() == '<' || std::isdigit(static_cast<unsigned char>(peek()))) {
+        if (peek() == '<' || isDigit(peek())) {
             return widthOrComputed(computed, name);
         }
         return -1;
@@ -171,9 +177,9 @@ class Parser {
     }
 
     int readNumber() {
-        if (atEnd() || !std::isdigit(static_cast<unsigned char>(peek()))) fail();
+        if (atEnd() || !isDigit(peek())) fail();
         long value = 0;
-        while (!atEnd() && (std::isdigit(static_cast<unsigned char>(peek())) || peek() == ' ')) {
+        while (!atEnd() && (isDigit(peek()) || peek() == ' ')) {
             if (peek() != ' ') value = value * 10 + (peek() - '0');
             if (value > 32767) fail();
             ++pos_;
@@ -204,13 +210,67 @@ class Parser {
     std::vector<std::string>* names_ = nullptr;
 };
 
+// A group is written out as its copies when they come to at most this many items.
+constexpr std::size_t kMaxWrittenOut = 64;
+
+// The items from `begin` to `end` (a range of whole groups) with the groups of few items written
+// out; `revertAt` receives the position of the item at `revertIndex` when it lies in the range.
+std::vector<LayoutItem> writtenOut(const std::vector<LayoutItem>& items, std::size_t begin,
+                                   std::size_t end, std::size_t revertIndex, int& revertAt) {
+    std::vector<LayoutItem> out;
+    for (std::size_t i = begin; i < end;) {
+        const LayoutItem& item = items[i];
+        if (i == revertIndex) revertAt = static_cast<int>(out.size());
+        if (item.kind != LayoutItem::Kind::GroupOpen) {
+            out.push_back(item);
+            ++i;
+            continue;
+        }
+        auto close = static_cast<std::size_t>(item.match);
+        int unused = 0;
+        std::vector<LayoutItem> inner = writtenOut(items, i + 1, close, revertIndex, unused);
+        bool flat = true;
+        for (const LayoutItem& step : inner)
+            flat = flat && step.kind != LayoutItem::Kind::GroupOpen;
+        if (flat && inner.size() * static_cast<std::size_t>(item.count) <= kMaxWrittenOut) {
+            for (int copy = 0; copy < item.count; ++copy)
+                out.insert(out.end(), inner.begin(), inner.end());
+        } else {
+            out.push_back(item);
+            out.insert(out.end(), inner.begin(), inner.end());
+            out.push_back(items[close]);
+        }
+        i = close + 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 Layout::Layout(std::string_view text) : text_(text) {
     Parser parser(text_);
     items_ = parser.parse(revertIndex_, widthNames_);
+    bool groups = false;
     for (const LayoutItem& item : items_) {
         if (item.kind == LayoutItem::Kind::Data) hasData_ = true;
+        groups = groups || item.kind == LayoutItem::Kind::GroupOpen;
+    }
+    if (!groups) {
+        stepRevertIndex_ = revertIndex_;
+        return;
+    }
+    steps_ = writtenOut(items_, 0, items_.size(), static_cast<std::size_t>(revertIndex_),
+                        stepRevertIndex_);
+    // The groups that stay name each other by their new positions.
+    std::vector<int> open;
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+        if (steps_[i].kind == LayoutItem::Kind::GroupOpen) {
+            open.push_back(static_cast<int>(i));
+        } else if (steps_[i].kind == LayoutItem::Kind::GroupClose) {
+            steps_[i].match = open.back();
+            steps_[static_cast<std::size_t>(open.back())].match = static_cast<int>(i);
+            open.pop_back();
+        }
     }
 }
 

@@ -45,12 +45,20 @@ class Layout {
     const std::vector<std::string>& widthNames() const { return widthNames_; }
     const std::string& text() const { return text_; }
 
+    // The items as the record writer walks them, decided once here: the same, except that a
+    // group of few items is written out as its copies (the "8(a8,a1,\)" of the bit groups
+    // becomes 24 items), and where the walk goes back to among them at the final ")".
+    const std::vector<LayoutItem>& steps() const { return steps_.empty() ? items_ : steps_; }
+    int stepRevertIndex() const { return stepRevertIndex_; }
+
   private:
     std::string text_;
     std::vector<LayoutItem> items_;
     std::vector<std::string> widthNames_;
     int revertIndex_ = 0;
     bool hasData_ = false;
+    std::vector<LayoutItem> steps_;  // empty when the layout has no group: the items serve
+    int stepRevertIndex_ = 0;
 };
 
 }  // namespace realbits::textio

@@ -95,60 +95,60 @@ void RecordWriter::writeInternal(std::string& text, const Layout& layout,
 
 void RecordWriter::walk(Statement& statement, const Layout& layout, std::span<const Item> items,
                         std::span<const Width> widths) {
-    const std::vector<LayoutItem>& layoutItems = layout.items();
-    const std::array<int, kMaxComputedWidths> widthValues = bindWidths(layout, widths);
-    // Repeat counts still to go, for each group open at the current position.
-    std::vector<int>& groupCounts = groupCounts_;
-    groupCounts.clear();
-    std::size_t nextItem = 0;
+    const LayoutItem* const first = layout.steps().data();
+    const LayoutItem* const last = first + layout.steps().size();
+    std::array<int, kMaxComputedWidths> widthValues{};
+    if (!widths.empty() || !layout.widthNames().empty()) widthValues = bindWidths(layout, widths);
     auto computedWidth = [&](int name) {
         int width = widthValues[static_cast<std::size_t>(name)];
         if (width < 0 || width > 32767) fail(statement, failure::kFormatExpression);
         return width;
     };
-
-    std::size_t i = 0;
-    std::size_t itemsAtRevert = 0;
-    bool revertedOnce = false;
-    for (;;) {
-        if (i == layoutItems.size()) {
+    std::string& out = statement.internal ? internal_ : pending_;
+    // Repeat counts still to go, for each group open at the current position (only groups too
+    // long to be written out are left as groups).
+    std::vector<int>& groupCounts = groupCounts_;
+    groupCounts.clear();
+    const Item* nextItem = items.data();
+    const Item* const endItem = nextItem + items.size();
+    const Item* itemsAtRevert = nullptr;
+    for (const LayoutItem* item = first;;) {
+        if (item == last) {
             // The final ")": with items left, the record ends and the walk goes back (unless the
             // part it goes back to takes no items: then the statement cannot go on).
-            if (nextItem == items.size() || !layout.hasDataItems()) return;
-            if (nextItem == itemsAtRevert && revertedOnce) fail(statement, failure::kTypeMismatch);
-            revertedOnce = true;
+            if (nextItem == endItem || !layout.hasDataItems()) return;
+            if (nextItem == itemsAtRevert) fail(statement, failure::kTypeMismatch);
             itemsAtRevert = nextItem;
             emit(statement, true);
             beginRecord(statement);
-            i = static_cast<std::size_t>(layout.revertIndex());
+            item = first + layout.stepRevertIndex();
             groupCounts.clear();
             continue;
         }
-        const LayoutItem& item = layoutItems[i];
-        switch (item.kind) {
+        switch (item->kind) {
             case LayoutItem::Kind::Data: {
-                if (nextItem == items.size()) return;
-                const Item& value = items[nextItem++];
-                int w = item.wComputed ? computedWidth(item.wName) : item.w;
+                if (nextItem == endItem) return;
+                const Item& value = *nextItem++;
+                int w = item->wComputed ? computedWidth(item->wName) : item->w;
                 // A field written at the end of the record goes straight into the output text.
                 bool direct = record_.atEnd();
-                std::string& field = direct ? (statement.internal ? internal_ : pending_) : field_;
+                std::string& field = direct ? out : field_;
                 if (!direct) field.clear();
-                if (item.letter == 'A') {
+                if (item->letter == 'A') {
                     if (!value.isText()) fail(statement, failure::kTypeMismatch);
                     std::string_view text = value.text;
                     if (w >= 0 && static_cast<std::size_t>(w) < text.size()) {
                         text = text.substr(0, static_cast<std::size_t>(w));
-                    } else if (w >= 0) {
+                    } else if (w >= 0 && static_cast<std::size_t>(w) > text.size()) {
                         field.append(static_cast<std::size_t>(w) - text.size(), ' ');
                     }
-                    field.append(text);
+                    field.append(text.data(), text.size());
                 } else {
-                    Descriptor descriptor{item.letter, w < 0 ? 0 : w, item.d, 1, item.e};
-                    if (item.mComputed) {
-                        descriptor.m = computedWidth(item.mName);
-                    } else if (item.m >= 0) {
-                        descriptor.m = item.m;
+                    Descriptor descriptor{item->letter, w < 0 ? 0 : w, item->d, 1, item->e};
+                    if (item->mComputed) {
+                        descriptor.m = computedWidth(item->mName);
+                    } else if (item->m >= 0) {
+                        descriptor.m = item->m;
                     }
                     int status = editField(descriptor, statement.scale, value, field);
                     if (status != 0) fail(statement, status);
@@ -161,16 +161,16 @@ void RecordWriter::walk(Statement& statement, const Layout& layout, std::span<co
                 break;
             }
             case LayoutItem::Kind::Scale:
-                statement.scale = item.count;
+                statement.scale = item->count;
                 break;
             case LayoutItem::Kind::Tab:
-                record_.tab(item.count);
+                record_.tab(item->count);
                 break;
             case LayoutItem::Kind::Skip:
-                record_.skip(item.count);
+                record_.skip(item->count);
                 break;
             case LayoutItem::Kind::RecordEnd:
-                for (int n = 0; n < item.count; ++n) {
+                for (int n = 0; n < item->count; ++n) {
                     emit(statement, true);
                     beginRecord(statement);
                 }
@@ -179,17 +179,17 @@ void RecordWriter::walk(Statement& statement, const Layout& layout, std::span<co
                 statement.noAdvance = true;
                 break;
             case LayoutItem::Kind::GroupOpen:
-                groupCounts.push_back(item.count);
+                groupCounts.push_back(item->count);
                 break;
             case LayoutItem::Kind::GroupClose:
                 if (--groupCounts.back() > 0) {
-                    i = static_cast<std::size_t>(item.match) + 1;
+                    item = first + item->match + 1;
                     continue;
                 }
                 groupCounts.pop_back();
                 break;
         }
-        ++i;
+        ++item;
     }
 }
 
@@ -236,7 +236,12 @@ void RecordWriter::beginRecord(Statement& statement) {
 void RecordWriter::emit(Statement& statement, bool lineEnd) {
     if (statement.internal) return;
     record_.finish();
-    if (lineEnd) pending_.append(statement.sink == Sink::ResultFile ? "\r\n" : "\n");
+    if (!lineEnd) return;
+    if (statement.sink == Sink::ResultFile) {
+        pending_.append("\r\n", 2);
+    } else {
+        pending_.push_back('\n');
+    }
 }
 
 void RecordWriter::deliver(Statement& statement) {

@@ -52,7 +52,8 @@ class OutputRecord {
     void skip(int columns) { column_ += columns; }
     // Cuts the output text after the record's last written column.
     void finish() {
-        if (fixedLength_ == 0) out_->resize(base_ + static_cast<std::size_t>(highWater_));
+        std::size_t end = base_ + static_cast<std::size_t>(highWater_);
+        if (fixedLength_ == 0 && out_->size() != end) out_->resize(end);
     }
 
     int column() const { return column_; }
