@@ -5,8 +5,14 @@
 #include <utility>
 #include <vector>
 
+#include "textio/decimal_digits.h"
+
 namespace realbits::textio::binary128 {
 namespace {
+
+using digits::digitCount;
+using digits::kTens;
+using digits::writeDecimal;
 
 using u64 = std::uint64_t;
 using u128 = unsigned __int128;
@@ -397,68 +403,19 @@ Rounding scaledValue(u128 m, int e, long long s) {
     return r;
 }
 
-// 10^n for n up to 38.
-struct PowersOfTen {
-    u128 value[39];
-};
-constexpr PowersOfTen makePowersOfTen() {
-    PowersOfTen p{};
-    p.value[0] = 1;
-    for (int n = 1; n <= 38; ++n)
-        p.value[n] = p.value[n - 1] * 10;
-    return p;
-}
-constexpr PowersOfTen kTens = makePowersOfTen();
-
-// The `count` last decimal digits of value, zeros in front.
-void writeDigits(u64 value, int count, char* out) {
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    int i = count;
-    for (; i >= 2; i -= 2) {
-        const char* pair = kPairs + 2 * (value % 100);
-        out[i - 2] = pair[0];
-        out[i - 1] = pair[1];
-        value /= 100;
-    }
-    if (i == 1) out[0] = static_cast<char>('0' + value % 10);
-}
-
-// value (below 10^38) as `count` decimal digits, zeros in front.
-void writeDecimal(u128 value, int count, char* out) {
-    constexpr u64 kTen19 = 10000000000000000000u;
-    if (count <= 19) return writeDigits(static_cast<u64>(value), count, out);
-    writeDigits(static_cast<u64>(value / kTen19), count - 19, out);
-    writeDigits(static_cast<u64>(value % kTen19), 19, out + count - 19);
-}
-
-// Every digit of a decimal number as one integer N with N * 10^s equal to the number, or to a
-// number that rounds as it does when it has more than kMaxExactDigits significant digits.
+// The significant digits of a decimal number as one integer N with N * 10^s equal to the number,
+// or, for more than kMaxExactDigits of them, to a number that rounds as it does: the digits cut
+// there with a 1 appended (the last significant digit is never 0, so the cut dropped a nonzero).
 Big allDigits(const DecimalDigits& number, long long& s) {
+    long long taken = number.significant < kMaxExactDigits ? number.significant : kMaxExactDigits;
     Big N(0);
-    long long afterPoint = 0;
-    long long significant = 0;
-    long long dropped = 0;
-    bool point = false;
-    bool droppedNonzero = false;
     u64 chunk = 0;
     int chunkDigits = 0;
-    for (char c : number.mantissa) {
-        if (c == '.') {
-            point = true;
-            continue;
-        }
-        if (point) ++afterPoint;
-        if (significant == 0 && c == '0') continue;
-        if (significant == kMaxExactDigits) {
-            ++dropped;
-            droppedNonzero = droppedNonzero || c != '0';
-            continue;
-        }
-        ++significant;
-        chunk = chunk * 10 + static_cast<u64>(c - '0');
+    const char* p = number.mantissa.data() + number.first;
+    for (long long k = 0; k < taken; ++p) {
+        if (*p == '.') continue;
+        chunk = chunk * 10 + static_cast<u64>(*p - '0');
+        ++k;
         if (++chunkDigits == 19) {
             N.multiplyAdd(kPowers.fine[19], chunk);
             chunk = 0;
@@ -466,8 +423,9 @@ Big allDigits(const DecimalDigits& number, long long& s) {
         }
     }
     if (chunkDigits > 0) N.multiplyAdd(kPowers.fine[chunkDigits], chunk);
-    s = number.mantissaExponent - afterPoint + dropped;
-    if (droppedNonzero) {
+    // The leading digit's weight is 10^(exponent + count - 1).
+    s = number.exponent + number.count - taken;
+    if (taken < number.significant) {
         N.multiplyAdd(10, 1);
         --s;
     }
@@ -511,9 +469,7 @@ bool fixedDigits(real16 x, int places, std::string& digits, int& integerDigits) 
         if (r.outcome != Outcome::Decided || r.value >= kTens.value[38]) return false;
         D = r.value;
     }
-    int length = 0;
-    while (length < 38 && D >= kTens.value[length])
-        ++length;
+    int length = D == 0 ? 0 : digitCount(D);
     integerDigits = length > places ? length - places : 0;
     int total = integerDigits + places;
     char buffer[kMaxPlaces + 40];

@@ -24,10 +24,12 @@ struct DecimalDigits {
     int count = 0;
     long long exponent = 0;
     bool exact = true;
-    // Every digit of the number, with at most one point, and the decimal exponent written after
-    // them: the number is mantissa * 10^mantissaExponent.
+    // Every digit of the number, with at most one point: the first significant one stands at
+    // `first`, and `significant` digits from there on (the point not counted) reach its last
+    // nonzero digit.
     std::string_view mantissa;
-    long long mantissaExponent = 0;
+    std::size_t first = 0;
+    long long significant = 0;
 };
 
 // The first n significant digits of |x| (finite, nonzero; n at most 38): writes them to `digits`

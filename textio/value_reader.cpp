@@ -62,6 +62,23 @@ bool isSign(char c) {
     return c == '+' || c == '-';
 }
 
+// Eight characters that are all decimal digits, tested at once.
+bool eightDigits(const char* p) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, sizeof chunk);
+    return ((chunk & 0xF0F0F0F0F0F0F0F0u) |
+            (((chunk + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) == 0x3333333333333333u;
+}
+
+// The end of the run of digits that starts at `pos`: long numbers pass eight digits at a time.
+std::size_t afterDigits(std::string_view r, std::size_t pos) {
+    while (r.size() - pos >= 8 && eightDigits(r.data() + pos))
+        pos += 8;
+    while (pos < r.size() && isDigit(r[pos]))
+        ++pos;
+    return pos;
+}
+
 // Finds one free-form value. For a numeric target a value also ends at ")", unless it starts
 // with I or N (Inf, NaN(...)); one that starts with "(" is a pair of numbers and runs to its
 // closing parenthesis, blanks and comma included, or to the end of the record.
@@ -147,6 +164,10 @@ int scanFreeValue(Source& source, bool numericTarget, FreeValue& value) {
             if (c == ')') break;
             continue;
         }
+        if (isDigit(c)) {  // digits never end a value
+            pos = afterDigits(r, pos + 1);
+            continue;
+        }
         if (isBlankOrTab(c) || c == ',' || c == '/') break;
         if (numericTarget ? (c == ')' && !special) : c == '\0') break;
         ++pos;
@@ -207,20 +228,14 @@ int checkNumberSyntax(std::string_view v, bool& integerForm) {
     return 0;
 }
 
-// Eight characters that are all decimal digits, tested at once.
-bool eightDigits(const char* p) {
-    std::uint64_t chunk;
-    std::memcpy(&chunk, p, sizeof chunk);
-    return ((chunk & 0xF0F0F0F0F0F0F0F0u) |
-            (((chunk + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) == 0x3333333333333333u;
-}
-
 // The digits of a mantissa from `p` on, with at most one point: their first 38 significant
-// digits and whether a nonzero digit follows those, and the position of the first significant
-// digit (the number of digits from it to the point, or minus the zeros between the point and
-// it). Returns where the mantissa ends; `anyDigit` tells whether it had a digit at all.
+// digits and whether a nonzero digit follows those, where the first significant digit stands and
+// how many significant digits there are up to the last nonzero one, and the position of the first
+// significant digit (the number of digits from it to the point, or minus the zeros between the
+// point and it). Returns where the mantissa ends; `anyDigit` tells whether it had a digit at all.
 const char* scanMantissa(const char* p, const char* end, binary128::DecimalDigits& digits,
                          long long& position, bool& anyDigit) {
+    const char* start = p;
     bool point = false;
     position = 0;
     anyDigit = false;
@@ -234,6 +249,8 @@ const char* scanMantissa(const char* p, const char* end, binary128::DecimalDigit
             break;
         }
     }
+    digits.first = static_cast<std::size_t>(p - start);
+    long long significant = 0;
     for (; p < end; ++p) {
         char c = *p;
         if (c == '.' && !point) {
@@ -243,6 +260,8 @@ const char* scanMantissa(const char* p, const char* end, binary128::DecimalDigit
         if (!isDigit(c)) break;
         anyDigit = true;
         if (!point) ++position;
+        ++significant;
+        if (c != '0') digits.significant = significant;
         if (digits.count < 38) {
             digits.leading = digits.leading * 10 + static_cast<unsigned>(c - '0');
             ++digits.count;
@@ -253,8 +272,15 @@ const char* scanMantissa(const char* p, const char* end, binary128::DecimalDigit
         while (end - p > 8 && eightDigits(p + 1)) {
             std::uint64_t chunk;
             std::memcpy(&chunk, p + 1, sizeof chunk);
-            if (chunk != 0x3030303030303030u) digits.exact = false;
+            chunk ^= 0x3030303030303030u;  // the digits' values
+            if (chunk != 0) {
+                digits.exact = false;
+                // The last nonzero digit is the highest nonzero byte (the characters' order is
+                // the bytes' order from the lowest).
+                digits.significant = significant + 8 - std::countl_zero(chunk) / 8;
+            }
             if (!point) position += 8;
+            significant += 8;
             p += 8;
         }
     }
@@ -346,7 +372,6 @@ Parsed parseDecimal(std::string_view v, DecimalNumber& number) {
     }
     if (i != v.size()) return Parsed::Invalid;  // characters left over
     number.digits.mantissa = number.mantissa;
-    number.digits.mantissaExponent = number.exponent;
     number.digits.exponent = number.exponent + position - number.digits.count;
     return Parsed::Number;
 }
@@ -370,22 +395,41 @@ T quietNaN(bool negative) {
     return std::bit_cast<T>(bits);
 }
 
-// The platform's conversion of "mantissa e exponent", rounded to nearest with ties to even; false
-// when the magnitude overflows the kind.
+// The platform's conversion, rounded to nearest with ties to even; false when the magnitude
+// overflows the kind. It is given the significant digits and their exponent, at most kKept
+// digits of them: every rounding boundary (a point halfway between two neighbours) of binary32
+// has at most 113 significant digits, of binary64 at most 768, so the digits cut after more, with
+// a 1 in place of what was cut, round as the whole number does.
 template <class T>
 bool convertMagnitude(const DecimalNumber& number, T& result) {
-    char local[128];
+    constexpr long long kKept = sizeof(T) == 4 ? 120 : 780;
+    const binary128::DecimalDigits& d = number.digits;
+    auto taken = static_cast<std::size_t>(d.significant < kKept ? d.significant : kKept);
+    bool cut = static_cast<long long>(taken) < d.significant;
+    char local[160];
     std::string longText;
     char* text = local;
-    std::size_t capacity = number.mantissa.size() + 24;
+    std::size_t capacity = taken + 32;
     if (capacity > sizeof local) {
         longText.resize(capacity);
         text = longText.data();
     }
-    std::size_t length = number.mantissa.copy(text, number.mantissa.size());
+    // The digits from the first significant one on, without the point.
+    std::string_view digits = d.mantissa.substr(d.first);
+    std::size_t point = digits.find('.');
+    if (point >= taken) {
+        std::memcpy(text, digits.data(), taken);
+    } else {
+        std::memcpy(text, digits.data(), point);
+        std::memcpy(text + point, digits.data() + point + 1, taken - point);
+    }
+    std::size_t length = taken;
+    if (cut) text[length++] = '1';
+    // The first significant digit's weight is 10^(exponent + count - 1).
+    long long exponent = d.exponent + d.count - static_cast<long long>(length);
     text[length++] = 'e';
-    length = static_cast<std::size_t>(
-        std::to_chars(text + length, text + capacity - 1, number.exponent).ptr - text);
+    length = static_cast<std::size_t>(std::to_chars(text + length, text + capacity, exponent).ptr -
+                                      text);
     numeric::decimalToBinary(std::string_view(text, length), result);
     return !numeric::isInfinite(result);
 }

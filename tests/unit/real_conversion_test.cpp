@@ -279,6 +279,36 @@ TEST(RealConversionLongTexts, NextToBinary128Midpoints) {
     }
 }
 
+// Texts with more digits than any halfway point of the kind has (binary32: 113, binary64: 768):
+// the points halfway below the smallest subnormal, between the two smallest subnormals, and from
+// the largest subnormal to the smallest normal number (whose exact decimal has the most digits),
+// each padded with zeros to 2,000 digits (a tie; the answer text holds at most 2,049 characters),
+// with a final 1 (just above), and less one unit in the last digit (just below).
+TYPED_TEST(RealConversion, LongerThanEveryHalfwayPoint) {
+    if constexpr (sizeof(TypeParam) < 16) {
+        const BinaryFormat& f = Kind<TypeParam>::format;
+        const int lowest = f.lowestExponent();  // the smallest subnormal's
+        const BigUint one(1);
+        const DecimalValue points[] = {
+            exactDecimal(one, lowest - 1),
+            exactDecimal(BigUint(3), lowest - 1),
+            exactDecimal((one << f.precision()) - one, lowest - 1),
+        };
+        const int length = 2000;
+        Checker<TypeParam> checker;
+        std::mt19937_64 random(7);
+        for (const DecimalValue& point : points) {
+            int pad = length - static_cast<int>(point.digits.decimal().size());
+            BigUint padded = point.digits * BigUint::power(10, pad);
+            for (const BigUint& digits : {padded, padded + one, padded - one}) {
+                Rounded r = roundToNearestEven(decimalValue(digits, point.exponent - pad), f);
+                checker.check(writeDecimal(digits.decimal(), point.exponent - pad, false, random),
+                              false, {r.bits, r.overflow});
+            }
+        }
+    }
+}
+
 // Numbers with more digits than any binary128 halfway point has (about 11,600): the points halfway
 // below the smallest subnormal, between the two smallest subnormals, and from the largest
 // subnormal to the smallest normal number (whose exact decimal has the most digits of all), each
@@ -307,7 +337,7 @@ TEST(RealConversionLongTexts, LongerThanEveryHalfwayPoint) {
             number.exponent = point.exponent - pad + static_cast<int>(digits.size()) - 38;
             number.exact = digits.find_first_not_of('0', 38) == std::string::npos;
             number.mantissa = digits;
-            number.mantissaExponent = point.exponent - pad;
+            number.significant = static_cast<long long>(digits.find_last_not_of('0') + 1);
             Rounded r = roundToNearestEven(decimalValue(value, point.exponent - pad), f);
             EXPECT_EQ(hex(bitsOf(textio::binary128::fromDecimal(number)), 128), hex(r.bits, 128))
                 << digits.size() << " digits, " << digits.substr(digits.size() - 3);

@@ -1,0 +1,56 @@
+// Small helpers of the exact decimal conversions: the powers of ten that fit in 128 bits and the
+// writing of an integer as a fixed number of decimal digits.
+#pragma once
+
+#include <cstdint>
+
+namespace realbits::textio::digits {
+
+using u128 = unsigned __int128;
+
+// 10^n for n up to 38 (10^38 < 2^127).
+struct PowersOfTen {
+    u128 value[39];
+};
+constexpr PowersOfTen makePowersOfTen() {
+    PowersOfTen p{};
+    p.value[0] = 1;
+    for (int n = 1; n <= 38; ++n)
+        p.value[n] = p.value[n - 1] * 10;
+    return p;
+}
+inline constexpr PowersOfTen kTens = makePowersOfTen();
+
+// The number of decimal digits of value (1 for 0), for a value below 10^38.
+inline int digitCount(u128 value) {
+    int count = 1;
+    while (count < 38 && value >= kTens.value[count])
+        ++count;
+    return count;
+}
+
+// The `count` last decimal digits of value, zeros in front.
+inline void writeDigits(std::uint64_t value, int count, char* out) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    int i = count;
+    for (; i >= 2; i -= 2) {
+        const char* pair = kPairs + 2 * (value % 100);
+        out[i - 2] = pair[0];
+        out[i - 1] = pair[1];
+        value /= 100;
+    }
+    if (i == 1) out[0] = static_cast<char>('0' + value % 10);
+}
+
+// value (below 10^38) as `count` decimal digits, zeros in front.
+inline void writeDecimal(u128 value, int count, char* out) {
+    constexpr std::uint64_t kTen19 = 10000000000000000000u;
+    if (count <= 19) return writeDigits(static_cast<std::uint64_t>(value), count, out);
+    writeDigits(static_cast<std::uint64_t>(value / kTen19), count - 19, out);
+    writeDigits(static_cast<std::uint64_t>(value % kTen19), 19, out + count - 19);
+}
+
+}  // namespace realbits::textio::digits
