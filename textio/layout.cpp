@@ -254,6 +254,8 @@ Layout::Layout(std::string_view text) : text_(text) {
     for (const LayoutItem& item : items_) {
         if (item.kind == LayoutItem::Kind::Data) hasData_ = true;
         groups = groups || item.kind == LayoutItem::Kind::GroupOpen;
+        positions_ =
+            positions_ || item.kind == LayoutItem::Kind::Tab || item.kind == LayoutItem::Kind::Skip;
     }
     if (!groups) {
         stepRevertIndex_ = revertIndex_;

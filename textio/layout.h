@@ -50,6 +50,8 @@ class Layout {
     // becomes 24 items), and where the walk goes back to among them at the final ")".
     const std::vector<LayoutItem>& steps() const { return steps_.empty() ? items_ : steps_; }
     int stepRevertIndex() const { return stepRevertIndex_; }
+    // Whether the layout moves in its record (T or X): otherwise each field follows the last.
+    bool positions() const { return positions_; }
 
   private:
     std::string text_;
@@ -59,6 +61,7 @@ class Layout {
     bool hasData_ = false;
     std::vector<LayoutItem> steps_;  // empty when the layout has no group: the items serve
     int stepRevertIndex_ = 0;
+    bool positions_ = false;
 };
 
 }  // namespace realbits::textio

@@ -1,12 +1,24 @@
 #include "textio/record_writer.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
 #include "textio/field_editor.h"
 
 namespace realbits::textio {
+
+void OutputText::grow(std::size_t n) {
+    std::size_t capacity = capacity_ < 256 ? 256 : capacity_;
+    while (capacity - size_ < n)
+        capacity *= 2;
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+}
 
 void OutputRecord::put(std::string_view field) {
     std::size_t start = static_cast<std::size_t>(column_ - 1);
@@ -18,7 +30,7 @@ void OutputRecord::put(std::string_view field) {
     } else if (out_->size() < base_ + end) {
         out_->resize(base_ + end, ' ');
     }
-    if (n > 0) field.copy(out_->data() + base_ + start, n);
+    if (n > 0) std::memcpy(out_->data() + base_ + start, field.data(), n);
     column_ += static_cast<int>(field.size());
     if (!field.empty() && static_cast<int>(end) > highWater_) highWater_ = static_cast<int>(end);
 }
@@ -90,11 +102,24 @@ void RecordWriter::writeInternal(std::string& text, const Layout& layout,
     beginRecord(statement);
     walk(statement, layout, std::span<const Item>(items.begin(), items.size()),
          std::span<const Width>(widths.begin(), widths.size()));
-    text.replace(0, text.size(), internal_, 0, text.size());
+    text.replace(0, text.size(), internal_.data(), std::min(text.size(), internal_.size()));
 }
 
 void RecordWriter::walk(Statement& statement, const Layout& layout, std::span<const Item> items,
                         std::span<const Width> widths) {
+    // A layout without T and X writes every field at the end of its record, straight into the
+    // output text; only a write into a text variable or a layout that moves in its record takes
+    // the way through the record's columns.
+    if (!statement.internal && !layout.positions()) {
+        walkSteps<true>(statement, layout, items, widths);
+    } else {
+        walkSteps<false>(statement, layout, items, widths);
+    }
+}
+
+template <bool Appending>
+void RecordWriter::walkSteps(Statement& statement, const Layout& layout,
+                             std::span<const Item> items, std::span<const Width> widths) {
     const LayoutItem* const first = layout.steps().data();
     const LayoutItem* const last = first + layout.steps().size();
     std::array<int, kMaxComputedWidths> widthValues{};
@@ -104,7 +129,7 @@ void RecordWriter::walk(Statement& statement, const Layout& layout, std::span<co
         if (width < 0 || width > 32767) fail(statement, failure::kFormatExpression);
         return width;
     };
-    std::string& out = statement.internal ? internal_ : pending_;
+    OutputText& out = statement.internal ? internal_ : pending_;
     // Repeat counts still to go, for each group open at the current position (only groups too
     // long to be written out are left as groups).
     std::vector<int>& groupCounts = groupCounts_;
@@ -112,49 +137,51 @@ void RecordWriter::walk(Statement& statement, const Layout& layout, std::span<co
     const Item* nextItem = items.data();
     const Item* const endItem = nextItem + items.size();
     const Item* itemsAtRevert = nullptr;
+    // With every field appended, the record reaches the end of the text.
+    auto recordComplete = [&] {
+        if constexpr (Appending) record_.appended();
+    };
+    auto endRecord = [&] {
+        recordComplete();
+        emit(statement, true);
+        beginRecord(statement);
+    };
     for (const LayoutItem* item = first;;) {
         if (item == last) {
             // The final ")": with items left, the record ends and the walk goes back (unless the
             // part it goes back to takes no items: then the statement cannot go on).
-            if (nextItem == endItem || !layout.hasDataItems()) return;
+            if (nextItem == endItem || !layout.hasDataItems()) return recordComplete();
             if (nextItem == itemsAtRevert) fail(statement, failure::kTypeMismatch);
             itemsAtRevert = nextItem;
-            emit(statement, true);
-            beginRecord(statement);
+            endRecord();
             item = first + layout.stepRevertIndex();
             groupCounts.clear();
             continue;
         }
         switch (item->kind) {
             case LayoutItem::Kind::Data: {
-                if (nextItem == endItem) return;
+                if (nextItem == endItem) return recordComplete();
                 const Item& value = *nextItem++;
                 int w = item->wComputed ? computedWidth(item->wName) : item->w;
-                // A field written at the end of the record goes straight into the output text.
-                bool direct = record_.atEnd();
-                std::string& field = direct ? out : field_;
-                if (!direct) field.clear();
-                if (item->letter == 'A') {
-                    if (!value.isText()) fail(statement, failure::kTypeMismatch);
-                    std::string_view text = value.text;
-                    if (w >= 0 && static_cast<std::size_t>(w) < text.size()) {
-                        text = text.substr(0, static_cast<std::size_t>(w));
-                    } else if (w >= 0 && static_cast<std::size_t>(w) > text.size()) {
-                        field.append(static_cast<std::size_t>(w) - text.size(), ' ');
+                if constexpr (Appending) {
+                    if (item->letter == 'A' && value.isText()) {
+                        // A text, most often all of it, cut or filled in front to its width.
+                        std::string_view text = value.text;
+                        if (w >= 0 && static_cast<std::size_t>(w) < text.size()) {
+                            text = text.substr(0, static_cast<std::size_t>(w));
+                        } else if (w >= 0 && static_cast<std::size_t>(w) > text.size()) {
+                            out.append(static_cast<std::size_t>(w) - text.size(), ' ');
+                        }
+                        out.append(text);
+                        break;
                     }
-                    field.append(text.data(), text.size());
-                } else {
-                    Descriptor descriptor{item->letter, w < 0 ? 0 : w, item->d, 1, item->e};
-                    if (item->mComputed) {
-                        descriptor.m = computedWidth(item->mName);
-                    } else if (item->m >= 0) {
-                        descriptor.m = item->m;
-                    }
-                    int status = editField(descriptor, statement.scale, value, field);
-                    if (status != 0) fail(statement, status);
                 }
-                if (direct) {
-                    record_.appended();
+                field_.clear();
+                writeField(statement, *item, w, value, computedWidth);
+                // A field written at the end of the record goes straight onto the output text.
+                if (Appending || record_.atEnd()) {
+                    out.append(field_);
+                    if constexpr (!Appending) record_.appended();
                 } else {
                     record_.put(field_);
                 }
@@ -170,10 +197,8 @@ void RecordWriter::walk(Statement& statement, const Layout& layout, std::span<co
                 record_.skip(item->count);
                 break;
             case LayoutItem::Kind::RecordEnd:
-                for (int n = 0; n < item->count; ++n) {
-                    emit(statement, true);
-                    beginRecord(statement);
-                }
+                for (int n = 0; n < item->count; ++n)
+                    endRecord();
                 break;
             case LayoutItem::Kind::NoAdvance:
                 statement.noAdvance = true;
@@ -191,6 +216,32 @@ void RecordWriter::walk(Statement& statement, const Layout& layout, std::span<co
         }
         ++item;
     }
+}
+
+// The field of one data item into field_.
+template <class ComputedWidth>
+void RecordWriter::writeField(Statement& statement, const LayoutItem& item, int w,
+                              const Item& value, const ComputedWidth& computedWidth) {
+    std::string& field = field_;
+    if (item.letter == 'A') {
+        if (!value.isText()) fail(statement, failure::kTypeMismatch);
+        std::string_view text = value.text;
+        if (w >= 0 && static_cast<std::size_t>(w) < text.size()) {
+            text = text.substr(0, static_cast<std::size_t>(w));
+        } else if (w >= 0 && static_cast<std::size_t>(w) > text.size()) {
+            field.append(static_cast<std::size_t>(w) - text.size(), ' ');
+        }
+        field.append(text.data(), text.size());
+        return;
+    }
+    Descriptor descriptor{item.letter, w < 0 ? 0 : w, item.d, 1, item.e};
+    if (item.mComputed) {
+        descriptor.m = computedWidth(item.mName);
+    } else if (item.m >= 0) {
+        descriptor.m = item.m;
+    }
+    int status = editField(descriptor, statement.scale, value, field);
+    if (status != 0) fail(statement, status);
 }
 
 void RecordWriter::writeListDirected(Sink sink, std::initializer_list<Item> items) {
@@ -247,7 +298,7 @@ void RecordWriter::emit(Statement& statement, bool lineEnd) {
 void RecordWriter::deliver(Statement& statement) {
     if (statement.internal || pending_.empty()) return;
     if (statement.sink == Sink::ResultFile) {
-        resultFile_.write(pending_);
+        resultFile_.write(pending_.view());
     } else if (system_.writeOutput(pending_.data(), pending_.size()) != 0) {
         pending_.clear();
         resultFile_.fatalIoReport(failure::kWriteError, kConsoleOutput);

@@ -2,7 +2,11 @@
 // console, the result file or a text variable.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +26,76 @@ struct Width {
     int value;
 };
 
+// The characters of the records being built: a growing buffer whose appends of short texts,
+// the most frequent thing a statement does, stay inline. Its memory serves statement after
+// statement.
+class OutputText {
+  public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    char* data() { return data_.get(); }
+    const char* data() const { return data_.get(); }
+    std::string_view view() const { return {data_.get(), size_}; }
+    void clear() { size_ = 0; }
+
+    void append(const char* text, std::size_t n) {
+        if (capacity_ - size_ < n) grow(n);
+        char* to = data_.get() + size_;
+        if (n <= 16) {
+            copyShort(to, text, n);
+        } else {
+            std::memcpy(to, text, n);
+        }
+        size_ += n;
+    }
+    void append(std::string_view text) { append(text.data(), text.size()); }
+    void append(std::size_t n, char c) {
+        if (capacity_ - size_ < n) grow(n);
+        std::memset(data_.get() + size_, c, n);
+        size_ += n;
+    }
+    void push_back(char c) {
+        if (size_ == capacity_) grow(1);
+        data_[size_++] = c;
+    }
+    // Cuts the text to n characters, or fills it up to n with c.
+    void resize(std::size_t n, char c = ' ') {
+        if (n > size_) {
+            append(n - size_, c);
+        } else {
+            size_ = n;
+        }
+    }
+
+  private:
+    // Up to 16 characters with at most two loads and stores of each width.
+    static void copyShort(char* to, const char* from, std::size_t n) {
+        if (n >= 8) {
+            std::uint64_t head;
+            std::uint64_t tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + n - 8, &tail, 8);
+        } else if (n >= 4) {
+            std::uint32_t head;
+            std::uint32_t tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                to[i] = from[i];
+        }
+    }
+    void grow(std::size_t n);
+
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 // The record being built, kept at the end of an output text (the statement's records on their
 // way to the sink, or a text variable): a current column (1 = the first character) and a
 // high-water column (the last column a field has written; the record's length).
@@ -29,7 +103,7 @@ class OutputRecord {
   public:
     // Begins a record at the end of `out`: one that grows, or one of a text variable's fixed
     // length, filled with blanks.
-    void begin(std::string& out, std::size_t fixedLength = 0) {
+    void begin(OutputText& out, std::size_t fixedLength = 0) {
         out_ = &out;
         base_ = out.size();
         fixedLength_ = fixedLength;
@@ -62,7 +136,7 @@ class OutputRecord {
     std::size_t start() const { return base_; }
 
   private:
-    std::string* out_ = nullptr;
+    OutputText* out_ = nullptr;
     std::size_t base_ = 0;
     std::size_t fixedLength_ = 0;  // a text variable's length; 0 for a record that grows
     int column_ = 1;
@@ -97,6 +171,12 @@ class RecordWriter {
     struct Statement;
     void walk(Statement& statement, const Layout& layout, std::span<const Item> items,
               std::span<const Width> widths);
+    template <bool Appending>
+    void walkSteps(Statement& statement, const Layout& layout, std::span<const Item> items,
+                   std::span<const Width> widths);
+    template <class ComputedWidth>
+    void writeField(Statement& statement, const LayoutItem& item, int w, const Item& value,
+                    const ComputedWidth& computedWidth);
     void emit(Statement& statement, bool lineEnd);
     void beginRecord(Statement& statement);
     void deliver(Statement& statement);
@@ -104,10 +184,10 @@ class RecordWriter {
 
     os::System& system_;
     ResultFile& resultFile_;
-    std::string pending_;   // the records of the running statement, not yet delivered
-    std::string internal_;  // the record of an internal write
-    OutputRecord record_;   // the statement's current record
-    std::string field_;     // a field written away from the record's end
+    OutputText pending_;   // the records of the running statement, not yet delivered
+    OutputText internal_;  // the record of an internal write
+    OutputRecord record_;  // the statement's current record
+    std::string field_;    // the field being written
     std::vector<int> groupCounts_;
 };
 
