@@ -350,6 +350,15 @@ struct Rounding {
 // Straddle gives the integer below it. TooBig when the result needs more than 127 bits.
 Rounding roundScaled(const Fixed<6>& P, const Fixed<6>& W, int shift) {
     constexpr int kBits = 6 * 64;
+    // Most often the interval is far narrower than the 64 bits below the unit, and those bits
+    // alone are far from one half: then they decide.
+    if (shift >= 64 && shift < kBits && W.bitLength() <= shift - 64 &&
+        P.bitLength() - shift <= 127) {
+        constexpr u64 kHalf = u64{1} << 63;
+        auto top = static_cast<u64>(P.bitsFrom(shift - 64));
+        if (top < kHalf - 1) return {Outcome::Decided, P.bitsFrom(shift)};
+        if (top > kHalf && top < ~u64{0} - 1) return {Outcome::Decided, P.bitsFrom(shift) + 1};
+    }
     if (shift >= kBits) {
         // Far below one half of the unit, unless the interval reaches 2^383 at shift 384.
         Fixed<6> top = P + W;

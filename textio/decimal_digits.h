@@ -49,8 +49,10 @@ inline void writeDigits(std::uint64_t value, int count, char* out) {
 inline void writeDecimal(u128 value, int count, char* out) {
     constexpr std::uint64_t kTen19 = 10000000000000000000u;
     if (count <= 19) return writeDigits(static_cast<std::uint64_t>(value), count, out);
-    writeDigits(static_cast<std::uint64_t>(value / kTen19), count - 19, out);
-    writeDigits(static_cast<std::uint64_t>(value % kTen19), 19, out + count - 19);
+    auto high = static_cast<std::uint64_t>(value / kTen19);
+    writeDigits(high, count - 19, out);
+    writeDigits(static_cast<std::uint64_t>(value - static_cast<u128>(high) * kTen19), 19,
+                out + count - 19);
 }
 
 }  // namespace realbits::textio::digits
