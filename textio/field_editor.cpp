@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cstring>
 
 #include "textio/decimal.h"
 #include "textio/failure.h"
@@ -78,6 +79,20 @@ uint128 storedBits(const Item& item) {
     return 0;
 }
 
+// The eight characters of each byte's bits, the highest first.
+struct ByteDigits {
+    char text[256][8];
+};
+constexpr ByteDigits makeByteDigits() {
+    ByteDigits d{};
+    for (int byte = 0; byte < 256; ++byte) {
+        for (int bit = 0; bit < 8; ++bit)
+            d.text[byte][7 - bit] = static_cast<char>('0' + ((byte >> bit) & 1));
+    }
+    return d;
+}
+constexpr ByteDigits kByteDigits = makeByteDigits();
+
 void editBinary(const Descriptor& desc, uint128 bits, std::string& out) {
     auto high = static_cast<std::uint64_t>(bits >> 64);
     auto low = static_cast<std::uint64_t>(bits);
@@ -87,14 +102,17 @@ void editBinary(const Descriptor& desc, uint128 bits, std::string& out) {
     int count = significant > desc.m ? significant : desc.m;
     int w = desc.w == 0 ? count : desc.w;
     if (count > w) return asterisks(w, out);
-    // Blanks, then the digits written from the last one backwards.
+    // Blanks, then the digits written from the last one backwards, a byte at a time.
     std::size_t end = out.size() + static_cast<std::size_t>(w);
     out.resize(end, ' ');
     char* digit = out.data() + end;
-    for (int i = 0; i < count; ++i) {
-        std::uint64_t part = i < 64 ? low >> i : i < 128 ? high >> (i - 64) : 0;
-        *--digit = static_cast<char>('0' + (part & 1));
+    int i = 0;
+    for (; i + 8 <= count && i < 128; i += 8) {
+        digit -= 8;
+        std::memcpy(digit, kByteDigits.text[static_cast<unsigned>(bits >> i) & 0xff], 8);
     }
+    for (; i < count; ++i)
+        *--digit = static_cast<char>('0' + (i < 128 ? static_cast<unsigned>(bits >> i) & 1 : 0));
 }
 
 // ----- real values -----
@@ -280,7 +298,20 @@ int readBinary(std::string_view text, Int& target, std::size_t fieldLimit) {
     }
     Unsigned value = 0;
     int digits = 0;  // significant digits, from the first "1" on
-    for (char c : text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::uint64_t chunk = 0;
+        if (text.size() - i >= 8) std::memcpy(&chunk, text.data() + i, 8);
+        if (text.size() - i >= 8 && (chunk & 0xFEFEFEFEFEFEFEFEu) == 0x3030303030303030u) {
+            // Eight digits at once: their bits gathered into one byte, the first the highest.
+            auto byte =
+                static_cast<unsigned>(((chunk & 0x0101010101010101u) * 0x8040201008040201u) >> 56);
+            value = static_cast<Unsigned>((value << 8) | byte);
+            digits = digits > 0 ? digits + 8 : std::bit_width(byte);
+            i += 8;
+            continue;
+        }
+        char c = text[i++];
         unsigned bit = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
         if (bit > 1) {
             if (c == ' ') continue;  // blanks in the field are not digits

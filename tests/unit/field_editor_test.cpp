@@ -2,8 +2,10 @@
 // with the fields written out by hand, leading and trailing blanks included; and the "(B)" read.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -272,6 +274,37 @@ TEST(FieldEditor, StoredBitsInBaseTwo) {
         {"INTEGER(8) 5, at least 6 digits", {'B', 8, 0, 6}, 0, std::int64_t{5}, "  000101"},
         {"INTEGER(8) width 0", {'B', 0}, 0, std::int64_t{6}, "110"},
     });
+}
+
+// Random bit patterns: B128.128 writes bit 127 first and bit 0 last, and "(B)" reads any piece of
+// such a text back, blanks among the digits passed over.
+TEST(FieldEditor, AnyBitPatternWrittenAndReadBack) {
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 2000; ++i) {
+        unsigned __int128 bits = (static_cast<unsigned __int128>(random()) << 64) | random();
+        std::string text = editField({'B', 128, 0, 128}, 0, Item(std::bit_cast<real16>(bits)));
+        ASSERT_EQ(text.size(), 128u);
+        for (int k = 0; k < 128; ++k) {
+            ASSERT_EQ(text[static_cast<std::size_t>(k)], (bits >> (127 - k)) & 1 ? '1' : '0')
+                << "bit " << 127 - k;
+        }
+        // A piece of 1 to 64 digits, and the same with blanks here and there.
+        auto length = static_cast<std::size_t>(1 + random() % 64);
+        auto start = static_cast<std::size_t>(random() % (128 - length + 1));
+        std::string piece = text.substr(start, length);
+        auto expected = static_cast<std::uint64_t>(bits >> (128 - start - length));
+        if (length < 64) expected &= (std::uint64_t{1} << length) - 1;
+        std::string blanked;
+        for (char c : piece) {
+            if (random() % 8 == 0 && blanked.size() + length < 65) blanked += ' ';
+            blanked += c;
+        }
+        for (const std::string& field : {piece, blanked}) {
+            std::int64_t target = 0;
+            ASSERT_EQ(readBinaryField(field, target), 0) << field;
+            EXPECT_EQ(static_cast<std::uint64_t>(target), expected) << field;
+        }
+    }
 }
 
 TEST(FieldEditor, DescriptorOfAnotherTypeIsFailure61) {
