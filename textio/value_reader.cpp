@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "textio/binary128.h"
+#include "textio/decimal_digits.h"
 #include "textio/failure.h"
 
 namespace realbits::textio {
@@ -251,6 +252,10 @@ const char* scanMantissa(const char* p, const char* end, binary128::DecimalDigit
     }
     digits.first = static_cast<std::size_t>(p - start);
     long long significant = 0;
+    // The first 38 significant digits, gathered as two numbers of up to 19 digits.
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    int count = 0;
     for (; p < end; ++p) {
         char c = *p;
         if (c == '.' && !point) {
@@ -262,9 +267,14 @@ const char* scanMantissa(const char* p, const char* end, binary128::DecimalDigit
         if (!point) ++position;
         ++significant;
         if (c != '0') digits.significant = significant;
-        if (digits.count < 38) {
-            digits.leading = digits.leading * 10 + static_cast<unsigned>(c - '0');
-            ++digits.count;
+        if (count < 19) {
+            high = high * 10 + static_cast<unsigned>(c - '0');
+            ++count;
+            continue;
+        }
+        if (count < 38) {
+            low = low * 10 + static_cast<unsigned>(c - '0');
+            ++count;
             continue;
         }
         if (c != '0') digits.exact = false;
@@ -284,6 +294,10 @@ const char* scanMantissa(const char* p, const char* end, binary128::DecimalDigit
             p += 8;
         }
     }
+    digits.count = count;
+    digits.leading =
+        count > 19 ? static_cast<numeric::uint128>(high) * digits::kTens.value[count - 19] + low
+                   : high;
     return p;
 }
 
