@@ -1,6 +1,7 @@
 // The time of one numeric field: editField for each kind and descriptor the program writes, on
-// values from across each kind's range. REAL(16) values whose decimal exponents are in the
-// thousands take far longer than the others and are timed apart.
+// values from across each kind's range, REAL(16) values with exponents in the thousands apart; and
+// the time of one conversion of an answer text into each kind (parseFreeReal), on the answers of
+// each shape of the batch benchmark (bench/dialogue_generator.h).
 //
 //   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build -j "$(nproc)" --target realbits_field_bench
@@ -9,11 +10,14 @@
 
 #include <bit>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/dialogue_generator.h"
 #include "textio/field_editor.h"
+#include "textio/value_reader.h"
 
 namespace {
 
@@ -111,6 +115,30 @@ void editOneField(benchmark::State& state, Descriptor desc, int scale,
     state.SetItemsProcessed(state.iterations());
 }
 
+// Accepted answers of one shape for one kind.
+std::vector<std::string> answers(int kind, realbits::bench::Shape shape) {
+    realbits::bench::AnswerMaker maker(kind, 777);
+    std::vector<std::string> texts;
+    while (texts.size() < kPoolSize) {
+        bool valid = true;
+        std::string text = maker.answer(shape, valid);
+        if (valid) texts.push_back(text);
+    }
+    return texts;
+}
+
+template <class T>
+void readOneValue(benchmark::State& state, const std::vector<std::string>* texts) {
+    T target{};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(realbits::textio::parseFreeReal((*texts)[i], target));
+        benchmark::DoNotOptimize(target);
+        i = (i + 1) & (kPoolSize - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 struct Use {
     const char* name;
     Descriptor desc;
@@ -171,6 +199,22 @@ int main(int argc, char** argv) {
     add("REAL(16) below 2", {"F36.33", {'F', 36, 33}, 0}, &real16Small);
     add("INTEGER(4)", {"I (computed width)", {'I', 0}, 0}, &int4);
     add("INTEGER(8)", {"I (computed width)", {'I', 0}, 0}, &int8);
+
+    // Answer texts into each kind, per shape.
+    static std::vector<std::vector<std::string>> texts;
+    texts.reserve(3 * std::size(realbits::bench::kShapes));
+    for (int kind : {4, 8, 16}) {
+        for (realbits::bench::Shape shape : realbits::bench::kShapes) {
+            texts.push_back(answers(kind, shape));
+            std::string name =
+                "read REAL(" + std::to_string(kind) + ")/" + realbits::bench::shapeName(shape);
+            using Reader = void (*)(benchmark::State&, const std::vector<std::string>*);
+            Reader run = kind == 4   ? Reader{readOneValue<float>}
+                         : kind == 8 ? Reader{readOneValue<double>}
+                                     : Reader{readOneValue<realbits::real16>};
+            benchmark::RegisterBenchmark(name.c_str(), run, &texts.back());
+        }
+    }
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -87,6 +87,10 @@ void RecordWriter::writeFormatted(Sink sink, const Layout& layout,
 
 void RecordWriter::writeFormatted(Sink sink, const Layout& layout, std::span<const Item> items,
                                   std::span<const Width> widths) {
+    // A layout without T and X writes every field at the end of its record: the statement's
+    // records are appended as they come. One that moves in its record takes the way through the
+    // record's columns.
+    if (!layout.positions()) return writeAppending(sink, layout, items, widths);
     Statement statement(sink);
     beginRecord(statement);
     walk(statement, layout, items, widths);
@@ -105,30 +109,136 @@ void RecordWriter::writeInternal(std::string& text, const Layout& layout,
     text.replace(0, text.size(), internal_.data(), std::min(text.size(), internal_.size()));
 }
 
-void RecordWriter::walk(Statement& statement, const Layout& layout, std::span<const Item> items,
-                        std::span<const Width> widths) {
-    // A layout without T and X writes every field at the end of its record, straight into the
-    // output text; only a write into a text variable or a layout that moves in its record takes
-    // the way through the record's columns.
-    if (!statement.internal && !layout.positions()) {
-        walkSteps<true>(statement, layout, items, widths);
-    } else {
-        walkSteps<false>(statement, layout, items, widths);
-    }
+namespace {
+
+// The width (or minimum digits) `name` of a statement, or -1 when it is out of range (failure
+// 68 for the caller).
+int computed(const std::array<int, kMaxComputedWidths>& values, int name) {
+    int width = values[static_cast<std::size_t>(name)];
+    return width < 0 || width > 32767 ? -1 : width;
 }
 
-template <bool Appending>
-void RecordWriter::walkSteps(Statement& statement, const Layout& layout,
-                             std::span<const Item> items, std::span<const Width> widths) {
+}  // namespace
+
+// The statement's records straight onto the output text, one after the other: nothing but the
+// start of the current record to keep.
+void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<const Item> items,
+                                  std::span<const Width> widths) {
     const LayoutItem* const first = layout.steps().data();
     const LayoutItem* const last = first + layout.steps().size();
     std::array<int, kMaxComputedWidths> widthValues{};
     if (!widths.empty() || !layout.widthNames().empty()) widthValues = bindWidths(layout, widths);
-    auto computedWidth = [&](int name) {
-        int width = widthValues[static_cast<std::size_t>(name)];
-        if (width < 0 || width > 32767) fail(statement, failure::kFormatExpression);
-        return width;
+    const std::string_view lineEnd = sink == Sink::ResultFile ? "\r\n" : "\n";
+    OutputText& out = pending_;
+    std::size_t recordStart = out.size();
+    int scale = 0;
+    bool noAdvance = false;
+    auto failHere = [&](int number) {
+        Statement statement(sink);
+        out.resize(recordStart);  // the record being built does not go out
+        deliver(statement);
+        resultFile_.fatalIoReport(number,
+                                  sink == Sink::ResultFile ? resultFile_.unit() : kConsoleOutput);
     };
+    std::vector<int>& groupCounts = groupCounts_;
+    if (!groupCounts.empty()) groupCounts.clear();
+    const Item* nextItem = items.data();
+    const Item* const endItem = nextItem + items.size();
+    const Item* itemsAtRevert = nullptr;
+    for (const LayoutItem* item = first;;) {
+        if (item == last) {
+            // The final ")": with items left, the record ends and the walk goes back (unless the
+            // part it goes back to takes no items: then the statement cannot go on).
+            if (nextItem == endItem || !layout.hasDataItems()) break;
+            if (nextItem == itemsAtRevert) failHere(failure::kTypeMismatch);
+            itemsAtRevert = nextItem;
+            out.append(lineEnd);
+            recordStart = out.size();
+            item = first + layout.stepRevertIndex();
+            groupCounts.clear();
+            continue;
+        }
+        switch (item->kind) {
+            case LayoutItem::Kind::Data: {
+                if (nextItem == endItem) {  // the statement ends here
+                    item = last;
+                    continue;
+                }
+                const Item& value = *nextItem++;
+                int w = item->w;
+                if (item->wComputed && (w = computed(widthValues, item->wName)) < 0) {
+                    failHere(failure::kFormatExpression);
+                }
+                if (item->letter == 'A' && value.isText()) {
+                    // A text, most often all of it, cut or filled in front to its width.
+                    std::string_view text = value.text;
+                    if (w >= 0 && static_cast<std::size_t>(w) < text.size()) {
+                        text = text.substr(0, static_cast<std::size_t>(w));
+                    } else if (w >= 0 && static_cast<std::size_t>(w) > text.size()) {
+                        out.append(static_cast<std::size_t>(w) - text.size(), ' ');
+                    }
+                    out.append(text);
+                    break;
+                }
+                int m = item->m;
+                if (item->mComputed && (m = computed(widthValues, item->mName)) < 0) {
+                    failHere(failure::kFormatExpression);
+                }
+                if (int status = numericField(*item, w, m, scale, value); status != 0) {
+                    failHere(status);
+                }
+                out.append(field_);
+                break;
+            }
+            case LayoutItem::Kind::Scale:
+                scale = item->count;
+                break;
+            case LayoutItem::Kind::RecordEnd:
+                for (int n = 0; n < item->count; ++n)
+                    out.append(lineEnd);
+                recordStart = out.size();
+                break;
+            case LayoutItem::Kind::NoAdvance:
+                noAdvance = true;
+                break;
+            case LayoutItem::Kind::GroupOpen:
+                groupCounts.push_back(item->count);
+                break;
+            case LayoutItem::Kind::GroupClose:
+                if (--groupCounts.back() > 0) {
+                    item = first + item->match + 1;
+                    continue;
+                }
+                groupCounts.pop_back();
+                break;
+            case LayoutItem::Kind::Tab:
+            case LayoutItem::Kind::Skip:
+                break;  // not in a layout written by appending
+        }
+        ++item;
+    }
+    if (!noAdvance) out.append(lineEnd);
+    Statement statement(sink);
+    deliver(statement);
+}
+
+// The field of a data item other than a text under A, into field_: 0, or the failure number
+// (61 when the descriptor cannot edit the item).
+int RecordWriter::numericField(const LayoutItem& item, int w, int m, int scale, const Item& value) {
+    field_.clear();
+    if (item.letter == 'A') return failure::kTypeMismatch;  // A of a number
+    Descriptor descriptor{item.letter, w < 0 ? 0 : w, item.d, m < 0 ? 1 : m, item.e};
+    return editField(descriptor, scale, value, field_);
+}
+
+// A statement written through the record's columns: a layout with T or X, or a write into a
+// text variable.
+void RecordWriter::walk(Statement& statement, const Layout& layout, std::span<const Item> items,
+                        std::span<const Width> widths) {
+    const LayoutItem* const first = layout.steps().data();
+    const LayoutItem* const last = first + layout.steps().size();
+    std::array<int, kMaxComputedWidths> widthValues{};
+    if (!widths.empty() || !layout.widthNames().empty()) widthValues = bindWidths(layout, widths);
     OutputText& out = statement.internal ? internal_ : pending_;
     // Repeat counts still to go, for each group open at the current position (only groups too
     // long to be written out are left as groups).
@@ -137,51 +247,48 @@ void RecordWriter::walkSteps(Statement& statement, const Layout& layout,
     const Item* nextItem = items.data();
     const Item* const endItem = nextItem + items.size();
     const Item* itemsAtRevert = nullptr;
-    // With every field appended, the record reaches the end of the text.
-    auto recordComplete = [&] {
-        if constexpr (Appending) record_.appended();
-    };
-    auto endRecord = [&] {
-        recordComplete();
-        emit(statement, true);
-        beginRecord(statement);
-    };
     for (const LayoutItem* item = first;;) {
         if (item == last) {
             // The final ")": with items left, the record ends and the walk goes back (unless the
             // part it goes back to takes no items: then the statement cannot go on).
-            if (nextItem == endItem || !layout.hasDataItems()) return recordComplete();
+            if (nextItem == endItem || !layout.hasDataItems()) return;
             if (nextItem == itemsAtRevert) fail(statement, failure::kTypeMismatch);
             itemsAtRevert = nextItem;
-            endRecord();
+            emit(statement, true);
+            beginRecord(statement);
             item = first + layout.stepRevertIndex();
             groupCounts.clear();
             continue;
         }
         switch (item->kind) {
             case LayoutItem::Kind::Data: {
-                if (nextItem == endItem) return recordComplete();
+                if (nextItem == endItem) return;
                 const Item& value = *nextItem++;
-                int w = item->wComputed ? computedWidth(item->wName) : item->w;
-                if constexpr (Appending) {
-                    if (item->letter == 'A' && value.isText()) {
-                        // A text, most often all of it, cut or filled in front to its width.
-                        std::string_view text = value.text;
-                        if (w >= 0 && static_cast<std::size_t>(w) < text.size()) {
-                            text = text.substr(0, static_cast<std::size_t>(w));
-                        } else if (w >= 0 && static_cast<std::size_t>(w) > text.size()) {
-                            out.append(static_cast<std::size_t>(w) - text.size(), ' ');
-                        }
-                        out.append(text);
-                        break;
-                    }
+                int w = item->w;
+                if (item->wComputed && (w = computed(widthValues, item->wName)) < 0) {
+                    fail(statement, failure::kFormatExpression);
                 }
-                field_.clear();
-                writeField(statement, *item, w, value, computedWidth);
+                if (item->letter == 'A' && value.isText()) {
+                    std::string_view text = value.text;
+                    field_.clear();
+                    if (w >= 0 && static_cast<std::size_t>(w) < text.size()) {
+                        text = text.substr(0, static_cast<std::size_t>(w));
+                    } else if (w >= 0 && static_cast<std::size_t>(w) > text.size()) {
+                        field_.append(static_cast<std::size_t>(w) - text.size(), ' ');
+                    }
+                    field_.append(text);
+                } else {
+                    int m = item->m;
+                    if (item->mComputed && (m = computed(widthValues, item->mName)) < 0) {
+                        fail(statement, failure::kFormatExpression);
+                    }
+                    int status = numericField(*item, w, m, statement.scale, value);
+                    if (status != 0) fail(statement, status);
+                }
                 // A field written at the end of the record goes straight onto the output text.
-                if (Appending || record_.atEnd()) {
+                if (record_.atEnd()) {
                     out.append(field_);
-                    if constexpr (!Appending) record_.appended();
+                    record_.appended();
                 } else {
                     record_.put(field_);
                 }
@@ -197,8 +304,10 @@ void RecordWriter::walkSteps(Statement& statement, const Layout& layout,
                 record_.skip(item->count);
                 break;
             case LayoutItem::Kind::RecordEnd:
-                for (int n = 0; n < item->count; ++n)
-                    endRecord();
+                for (int n = 0; n < item->count; ++n) {
+                    emit(statement, true);
+                    beginRecord(statement);
+                }
                 break;
             case LayoutItem::Kind::NoAdvance:
                 statement.noAdvance = true;
@@ -218,32 +327,6 @@ void RecordWriter::walkSteps(Statement& statement, const Layout& layout,
     }
 }
 
-// The field of one data item into field_.
-template <class ComputedWidth>
-void RecordWriter::writeField(Statement& statement, const LayoutItem& item, int w,
-                              const Item& value, const ComputedWidth& computedWidth) {
-    std::string& field = field_;
-    if (item.letter == 'A') {
-        if (!value.isText()) fail(statement, failure::kTypeMismatch);
-        std::string_view text = value.text;
-        if (w >= 0 && static_cast<std::size_t>(w) < text.size()) {
-            text = text.substr(0, static_cast<std::size_t>(w));
-        } else if (w >= 0 && static_cast<std::size_t>(w) > text.size()) {
-            field.append(static_cast<std::size_t>(w) - text.size(), ' ');
-        }
-        field.append(text.data(), text.size());
-        return;
-    }
-    Descriptor descriptor{item.letter, w < 0 ? 0 : w, item.d, 1, item.e};
-    if (item.mComputed) {
-        descriptor.m = computedWidth(item.mName);
-    } else if (item.m >= 0) {
-        descriptor.m = item.m;
-    }
-    int status = editField(descriptor, statement.scale, value, field);
-    if (status != 0) fail(statement, status);
-}
-
 void RecordWriter::writeListDirected(Sink sink, std::initializer_list<Item> items) {
     writeListDirected(sink, std::span<const Item>(items.begin(), items.size()));
 }
@@ -251,26 +334,28 @@ void RecordWriter::writeListDirected(Sink sink, std::initializer_list<Item> item
 void RecordWriter::writeListDirected(Sink sink, std::span<const Item> items) {
     // A list-directed record starts with one blank and holds at most 80 characters; a numeric
     // field that does not fit in what is left of it begins the next record.
-    constexpr int kRecordLength = 80;
-    Statement statement(sink);
-    beginRecord(statement);
-    record_.put(" ");
+    constexpr std::size_t kRecordLength = 80;
+    const std::string_view lineEnd = sink == Sink::ResultFile ? "\r\n" : "\n";
+    OutputText& out = pending_;
+    std::size_t recordStart = out.size();
+    out.push_back(' ');
     for (const Item& item : items) {
         if (item.isText()) {
-            record_.put(item.text);
+            out.append(item.text);
             continue;
         }
         field_.clear();
         editField(listDirectedDescriptor(item.type), 1, item, field_);
-        if (record_.column() - 1 + static_cast<int>(field_.size()) > kRecordLength &&
-            record_.column() > 2) {
-            emit(statement, true);
-            beginRecord(statement);
-            record_.put(" ");
+        std::size_t used = out.size() - recordStart;
+        if (used + field_.size() > kRecordLength && used > 1) {
+            out.append(lineEnd);
+            recordStart = out.size();
+            out.push_back(' ');
         }
-        record_.put(field_);
+        out.append(field_);
     }
-    emit(statement, true);
+    out.append(lineEnd);
+    Statement statement(sink);
     deliver(statement);
 }
 

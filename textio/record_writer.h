@@ -169,14 +169,11 @@ class RecordWriter {
 
   private:
     struct Statement;
+    void writeAppending(Sink sink, const Layout& layout, std::span<const Item> items,
+                        std::span<const Width> widths);
     void walk(Statement& statement, const Layout& layout, std::span<const Item> items,
               std::span<const Width> widths);
-    template <bool Appending>
-    void walkSteps(Statement& statement, const Layout& layout, std::span<const Item> items,
-                   std::span<const Width> widths);
-    template <class ComputedWidth>
-    void writeField(Statement& statement, const LayoutItem& item, int w, const Item& value,
-                    const ComputedWidth& computedWidth);
+    int numericField(const LayoutItem& item, int w, int m, int scale, const Item& value);
     void emit(Statement& statement, bool lineEnd);
     void beginRecord(Statement& statement);
     void deliver(Statement& statement);
