@@ -61,6 +61,11 @@ std::array<int, kMaxComputedWidths> bindWidths(const Layout& layout,
     const std::vector<std::string>& names = layout.widthNames();
     bool match = names.size() == widths.size() && names.size() <= kMaxComputedWidths;
     for (std::size_t i = 0; match && i < names.size(); ++i) {
+        // Most statements give the widths in the order of the layout's names.
+        if (widths[i].name == names[i]) {
+            values[i] = widths[i].value;
+            continue;
+        }
         match = false;
         for (const Width& width : widths) {
             if (width.name == names[i]) {
