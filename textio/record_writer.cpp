@@ -163,28 +163,23 @@ void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<con
             groupCounts.clear();
             continue;
         }
-        switch (item->kind) {
-            case LayoutItem::Kind::Data: {
-                if (nextItem == endItem) {  // the statement ends here
-                    item = last;
-                    continue;
+        if (item->kind == LayoutItem::Kind::Data) {
+            if (nextItem == endItem) break;  // the statement ends here
+            const Item& value = *nextItem++;
+            int w = item->w;
+            if (item->wComputed && (w = computed(widthValues, item->wName)) < 0) {
+                failHere(failure::kFormatExpression);
+            }
+            if (item->letter == 'A' && value.isText()) {
+                // A text, most often all of it, cut or filled in front to its width.
+                std::string_view text = value.text;
+                if (w >= 0 && static_cast<std::size_t>(w) < text.size()) {
+                    text = text.substr(0, static_cast<std::size_t>(w));
+                } else if (w >= 0 && static_cast<std::size_t>(w) > text.size()) {
+                    out.append(static_cast<std::size_t>(w) - text.size(), ' ');
                 }
-                const Item& value = *nextItem++;
-                int w = item->w;
-                if (item->wComputed && (w = computed(widthValues, item->wName)) < 0) {
-                    failHere(failure::kFormatExpression);
-                }
-                if (item->letter == 'A' && value.isText()) {
-                    // A text, most often all of it, cut or filled in front to its width.
-                    std::string_view text = value.text;
-                    if (w >= 0 && static_cast<std::size_t>(w) < text.size()) {
-                        text = text.substr(0, static_cast<std::size_t>(w));
-                    } else if (w >= 0 && static_cast<std::size_t>(w) > text.size()) {
-                        out.append(static_cast<std::size_t>(w) - text.size(), ' ');
-                    }
-                    out.append(text);
-                    break;
-                }
+                out.append(text);
+            } else {
                 int m = item->m;
                 if (item->mComputed && (m = computed(widthValues, item->mName)) < 0) {
                     failHere(failure::kFormatExpression);
@@ -193,8 +188,11 @@ void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<con
                     failHere(status);
                 }
                 out.append(field_);
-                break;
             }
+            ++item;
+            continue;
+        }
+        switch (item->kind) {
             case LayoutItem::Kind::Scale:
                 scale = item->count;
                 break;
@@ -216,9 +214,10 @@ void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<con
                 }
                 groupCounts.pop_back();
                 break;
-            case LayoutItem::Kind::Tab:
+            case LayoutItem::Kind::Data:  // taken above
+            case LayoutItem::Kind::Tab:   // not in a layout written by appending
             case LayoutItem::Kind::Skip:
-                break;  // not in a layout written by appending
+                break;
         }
         ++item;
     }
