@@ -139,9 +139,11 @@ struct CoarsePower {
     u64 error = 0;
 };
 
-constexpr int kStep = 20;                   // 10^19 < 2^64: the fine powers are one limb
-constexpr int kCoarse = 256;                // 10^(20 * 256) lies beyond every value and digit count
-constexpr int kMaxPower = kStep * kCoarse;  // the powers 10^s with |s| <= kMaxPower are in reach
+// 10^s = 10^(20a) * 10^b with 0 <= b < 20 (10^19 < 2^64: the fine powers are one limb) and
+// |a| <= 256: 10^5120 lies beyond every binary128 value and the exponent of every number the
+// conversions are given (those of decimal numbers are at most 4,932 and at least -5,004).
+constexpr int kStep = 20;
+constexpr int kCoarse = 256;
 
 // A working value of 320 bits (2^319 <= M < 2^320) for building the table: truncated at every
 // step, so that it never exceeds the true power and falls short of it by far less than one unit

@@ -303,7 +303,9 @@ int readBinary(std::string_view text, Int& target, std::size_t fieldLimit) {
         std::uint64_t chunk = 0;
         if (text.size() - i >= 8) std::memcpy(&chunk, text.data() + i, 8);
         if (text.size() - i >= 8 && (chunk & 0xFEFEFEFEFEFEFEFEu) == 0x3030303030303030u) {
-            // Eight digits at once: their bits gathered into one byte, the first the highest.
+            // Eight digits at once: their bits gathered into one byte, the first the highest
+            // (the first character is the lowest byte).
+            static_assert(std::endian::native == std::endian::little);
             auto byte =
                 static_cast<unsigned>(((chunk & 0x0101010101010101u) * 0x8040201008040201u) >> 56);
             value = static_cast<Unsigned>((value << 8) | byte);

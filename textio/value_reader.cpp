@@ -287,6 +287,7 @@ const char* scanMantissa(const char* p, const char* end, binary128::DecimalDigit
                 digits.exact = false;
                 // The last nonzero digit is the highest nonzero byte (the characters' order is
                 // the bytes' order from the lowest).
+                static_assert(std::endian::native == std::endian::little);
                 digits.significant = significant + 8 - std::countl_zero(chunk) / 8;
             }
             if (!point) position += 8;
