@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -19,7 +20,6 @@
 
 #include "tests/support/bits.h"
 #include "tests/support/exact_rational.h"
-#include "textio/binary128.h"
 #include "textio/value_reader.h"
 
 namespace realbits::testing {
@@ -94,6 +94,7 @@ class Checker {
         T target = T(7);
         ReadStatus status = textio::parseFreeReal(text, target);
         Uint128 gotBits = Kind<T>::bits(target);
+        ++checked_;
         if (status == wantStatus && gotBits == wantBits) return;
         if (++differences_ <= 10) {
             ADD_FAILURE() << "text " << text << ": status " << status << ", bits "
@@ -102,8 +103,11 @@ class Checker {
         }
     }
 
+    int checked() const { return checked_; }
+
   private:
     int differences_ = 0;
+    int checked_ = 0;
 };
 
 // A decimal text for digits * 10^exponent, written in one of the accepted forms chosen at
@@ -277,13 +281,14 @@ TEST(RealConversionLongTexts, NextToBinary128Midpoints) {
                           negative, {r.bits, r.overflow});
         }
     }
+    std::printf("[          ] %d texts next to %d halfway points\n", checker.checked(), cases);
 }
 
 // Texts with more digits than any halfway point of the kind has (binary32: 113, binary64: 768):
 // the points halfway below the smallest subnormal, between the two smallest subnormals, and from
 // the largest subnormal to the smallest normal number (whose exact decimal has the most digits),
-// each padded with zeros to 2,000 digits (a tie; the answer text holds at most 2,049 characters),
-// with a final 1 (just above), and less one unit in the last digit (just below).
+// each padded with zeros to 2,000 digits (a tie), with a final 1 (just above), and less one unit in
+// the last digit (just below).
 TYPED_TEST(RealConversion, LongerThanEveryHalfwayPoint) {
     if constexpr (sizeof(TypeParam) < 16) {
         const BinaryFormat& f = Kind<TypeParam>::format;
@@ -309,12 +314,12 @@ TYPED_TEST(RealConversion, LongerThanEveryHalfwayPoint) {
     }
 }
 
-// Numbers with more digits than any binary128 halfway point has (about 11,600): the points halfway
+// Texts with more digits than any binary128 halfway point has (11,564): the points halfway
 // below the smallest subnormal, between the two smallest subnormals, and from the largest
 // subnormal to the smallest normal number (whose exact decimal has the most digits of all), each
 // padded with zeros to 12,100 digits (a tie), with a final 1 (just above), and less one unit in the
-// last digit (just below). A value read from the answer text is shorter (at most 2,049
-// characters), so these go to the conversion itself.
+// last digit (just below). (The answer text holds at most 2,049 characters; a number read with no
+// such limit, or given to the conversion by another way, may be longer.)
 TEST(RealConversionLongTexts, LongerThanEveryHalfwayPoint) {
     const BinaryFormat& f = kBinary128;
     const int lowest = f.lowestExponent();  // the smallest subnormal is 2^lowest
@@ -324,23 +329,16 @@ TEST(RealConversionLongTexts, LongerThanEveryHalfwayPoint) {
         exactDecimal(BigUint(3), lowest - 1),
         exactDecimal((one << f.precision()) - one, lowest - 1),
     };
+    Checker<real16> checker;
+    std::mt19937_64 random(6);
     for (const DecimalValue& point : points) {
         int pad = 12100 - static_cast<int>(point.digits.decimal().size());
         ASSERT_GT(pad, 0);
         BigUint padded = point.digits * BigUint::power(10, pad);
-        for (const BigUint& value : {padded, padded + one, padded - one}) {
-            // The number as the reader hands it over: its first 38 digits, and all of them.
-            std::string digits = value.decimal();
-            textio::binary128::DecimalDigits number;
-            number.leading = BigUint::fromDecimal(digits.substr(0, 38)).low128();
-            number.count = 38;
-            number.exponent = point.exponent - pad + static_cast<int>(digits.size()) - 38;
-            number.exact = digits.find_first_not_of('0', 38) == std::string::npos;
-            number.mantissa = digits;
-            number.significant = static_cast<long long>(digits.find_last_not_of('0') + 1);
-            Rounded r = roundToNearestEven(decimalValue(value, point.exponent - pad), f);
-            EXPECT_EQ(hex(bitsOf(textio::binary128::fromDecimal(number)), 128), hex(r.bits, 128))
-                << digits.size() << " digits, " << digits.substr(digits.size() - 3);
+        for (const BigUint& digits : {padded, padded + one, padded - one}) {
+            Rounded r = roundToNearestEven(decimalValue(digits, point.exponent - pad), f);
+            checker.check(writeDecimal(digits.decimal(), point.exponent - pad, false, random),
+                          false, {r.bits, r.overflow});
         }
     }
 }
