@@ -63,12 +63,13 @@ bool isSign(char c) {
     return c == '+' || c == '-';
 }
 
-// Eight characters that are all decimal digits, tested at once.
+// Eight characters that are all decimal digits, tested at once: no byte below '0' (the
+// subtraction borrows) and none above '9' (the addition reaches the high bit).
 bool eightDigits(const char* p) {
     std::uint64_t chunk;
     std::memcpy(&chunk, p, sizeof chunk);
-    return ((chunk & 0xF0F0F0F0F0F0F0F0u) |
-            (((chunk + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) == 0x3333333333333333u;
+    return (((chunk + 0x4646464646464646u) | (chunk - 0x3030303030303030u)) &
+            0x8080808080808080u) == 0;
 }
 
 // The end of the run of digits that starts at `pos`: long numbers pass eight digits at a time.
@@ -278,22 +279,30 @@ const char* scanMantissa(const char* p, const char* end, binary128::DecimalDigit
             continue;
         }
         if (c != '0') digits.exact = false;
-        // The digits after the first 38 only count, eight at a time where they can.
+        // The digits after the first 38 only count, eight at a time where they can; of the
+        // last eight with a nonzero digit among them, the last nonzero one is the highest
+        // nonzero byte (the characters' order is the bytes' order from the lowest).
+        static_assert(std::endian::native == std::endian::little);
+        const char* run = p + 1;
+        const char* lastNonzeroAt = nullptr;
+        std::uint64_t lastNonzero = 0;
         while (end - p > 8 && eightDigits(p + 1)) {
             std::uint64_t chunk;
             std::memcpy(&chunk, p + 1, sizeof chunk);
             chunk ^= 0x3030303030303030u;  // the digits' values
             if (chunk != 0) {
-                digits.exact = false;
-                // The last nonzero digit is the highest nonzero byte (the characters' order is
-                // the bytes' order from the lowest).
-                static_assert(std::endian::native == std::endian::little);
-                digits.significant = significant + 8 - std::countl_zero(chunk) / 8;
+                lastNonzero = chunk;
+                lastNonzeroAt = p + 1;
             }
-            if (!point) position += 8;
-            significant += 8;
             p += 8;
         }
+        if (lastNonzeroAt != nullptr) {
+            digits.exact = false;
+            digits.significant =
+                significant + (lastNonzeroAt - run) + 8 - std::countl_zero(lastNonzero) / 8;
+        }
+        if (!point) position += (p + 1) - run;
+        significant += (p + 1) - run;
     }
     digits.count = count;
     digits.leading =
