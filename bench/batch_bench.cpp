@@ -11,8 +11,9 @@
 // runs in the same rounds, so both are measured under the same load.
 //
 // Then: a 64 MiB answer line, the instructions of one report per kind and shape (callgrind: the
-// difference between dialogues of 201 and of 1 answers, divided by 200), and the start-up: the
-// time from exec to the first prompt against a program that only writes that prompt.
+// difference between dialogues of 201 and of 1 answers, divided by 200; for batches of fewer than
+// 20,000 values fewer answers), and the start-up: the time from exec to the first prompt against
+// a program that only writes that prompt.
 //
 //   realbits_batch_bench [--values N] [--runs R] [--dir DIR] [--kinds 4,8,16] [--shapes 0,1,...]
 //                        [--program PATH] [--baseline PATH] [--no-callgrind] [--no-long-line]
@@ -356,6 +357,8 @@ void longLine(const Options& options) {
 
 void callgrindCounts(const Options& options) {
     bool both = !options.baseline.empty();
+    // 1 + 200 reports per shape for the full batches, fewer for small ones.
+    auto reports = static_cast<std::size_t>(std::clamp(options.values / 100, 10L, 200L) + 1);
     std::printf("\ninstructions of one report (callgrind)%s:\n",
                 both ? ", program and baseline" : "");
     for (int kind : options.kinds) {
@@ -368,7 +371,7 @@ void callgrindCounts(const Options& options) {
             std::printf(" %9ld", instructionsPerReport(options.baseline, work, typical, kind));
         std::printf("\n");
         for (Shape shape : options.shapes) {
-            std::vector<std::string> answers = validAnswers(kind, shape, 201);
+            std::vector<std::string> answers = validAnswers(kind, shape, reports);
             std::printf("  REAL(%-2d) %-42s %9ld", kind, realbits::bench::shapeName(shape),
                         instructionsPerReport(options.program, work, answers, kind));
             if (both) {
