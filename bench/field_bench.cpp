@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
         for (realbits::bench::Shape shape : realbits::bench::kShapes) {
             texts.push_back(answers(kind, shape));
             std::string name =
-                "read REAL(" + std::to_string(kind) + ")/" + realbits::bench::shapeName(shape);
+                "REAL(" + std::to_string(kind) + ") read/" + realbits::bench::shapeName(shape);
             using Reader = void (*)(benchmark::State&, const std::vector<std::string>*);
             Reader run = kind == 4   ? Reader{readOneValue<float>}
                          : kind == 8 ? Reader{readOneValue<double>}
