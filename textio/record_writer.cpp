@@ -123,6 +123,25 @@ int computed(const std::array<int, kMaxComputedWidths>& values, int name) {
     return width < 0 || width > 32767 ? -1 : width;
 }
 
+// A text under A: all of it, or cut or filled in front to its width w when one is given.
+template <class Out>
+void appendText(Out& out, std::string_view text, int w) {
+    if (w >= 0 && static_cast<std::size_t>(w) < text.size()) {
+        text = text.substr(0, static_cast<std::size_t>(w));
+    } else if (w >= 0 && static_cast<std::size_t>(w) > text.size()) {
+        out.append(static_cast<std::size_t>(w) - text.size(), ' ');
+    }
+    out.append(text);
+}
+
+// The step after a group's ")": the group's first item again while its repeat count lasts.
+const LayoutItem* afterGroupClose(const LayoutItem* close, const LayoutItem* first,
+                                  std::vector<int>& groupCounts) {
+    if (--groupCounts.back() > 0) return first + close->match + 1;
+    groupCounts.pop_back();
+    return close + 1;
+}
+
 }  // namespace
 
 // The statement's records straight onto the output text, one after the other: nothing but the
@@ -133,7 +152,7 @@ void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<con
     const LayoutItem* const last = first + layout.steps().size();
     std::array<int, kMaxComputedWidths> widthValues{};
     if (!widths.empty() || !layout.widthNames().empty()) widthValues = bindWidths(layout, widths);
-    const std::string_view lineEnd = sink == Sink::ResultFile ? "\r\n" : "\n";
+    const std::string_view lineEnd = lineEndOf(sink);
     OutputText& out = pending_;
     std::size_t recordStart = out.size();
     int scale = 0;
@@ -171,14 +190,7 @@ void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<con
                 failHere(failure::kFormatExpression);
             }
             if (item->letter == 'A' && value.isText()) {
-                // A text, most often all of it, cut or filled in front to its width.
-                std::string_view text = value.text;
-                if (w >= 0 && static_cast<std::size_t>(w) < text.size()) {
-                    text = text.substr(0, static_cast<std::size_t>(w));
-                } else if (w >= 0 && static_cast<std::size_t>(w) > text.size()) {
-                    out.append(static_cast<std::size_t>(w) - text.size(), ' ');
-                }
-                out.append(text);
+                appendText(out, value.text, w);
             } else {
                 int m = item->m;
                 if (item->mComputed && (m = computed(widthValues, item->mName)) < 0) {
@@ -208,12 +220,8 @@ void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<con
                 groupCounts.push_back(item->count);
                 break;
             case LayoutItem::Kind::GroupClose:
-                if (--groupCounts.back() > 0) {
-                    item = first + item->match + 1;
-                    continue;
-                }
-                groupCounts.pop_back();
-                break;
+                item = afterGroupClose(item, first, groupCounts);
+                continue;
             case LayoutItem::Kind::Data:  // taken above
             case LayoutItem::Kind::Tab:   // not in a layout written by appending
             case LayoutItem::Kind::Skip:
@@ -273,14 +281,8 @@ void RecordWriter::walk(Statement& statement, const Layout& layout, std::span<co
                     fail(statement, failure::kFormatExpression);
                 }
                 if (item->letter == 'A' && value.isText()) {
-                    std::string_view text = value.text;
                     field_.clear();
-                    if (w >= 0 && static_cast<std::size_t>(w) < text.size()) {
-                        text = text.substr(0, static_cast<std::size_t>(w));
-                    } else if (w >= 0 && static_cast<std::size_t>(w) > text.size()) {
-                        field_.append(static_cast<std::size_t>(w) - text.size(), ' ');
-                    }
-                    field_.append(text);
+                    appendText(field_, value.text, w);
                 } else {
                     int m = item->m;
                     if (item->mComputed && (m = computed(widthValues, item->mName)) < 0) {
@@ -320,12 +322,8 @@ void RecordWriter::walk(Statement& statement, const Layout& layout, std::span<co
                 groupCounts.push_back(item->count);
                 break;
             case LayoutItem::Kind::GroupClose:
-                if (--groupCounts.back() > 0) {
-                    item = first + item->match + 1;
-                    continue;
-                }
-                groupCounts.pop_back();
-                break;
+                item = afterGroupClose(item, first, groupCounts);
+                continue;
         }
         ++item;
     }
@@ -339,7 +337,7 @@ void RecordWriter::writeListDirected(Sink sink, std::span<const Item> items) {
     // A list-directed record starts with one blank and holds at most 80 characters; a numeric
     // field that does not fit in what is left of it begins the next record.
     constexpr std::size_t kRecordLength = 80;
-    const std::string_view lineEnd = sink == Sink::ResultFile ? "\r\n" : "\n";
+    const std::string_view lineEnd = lineEndOf(sink);
     OutputText& out = pending_;
     std::size_t recordStart = out.size();
     out.push_back(' ');
@@ -376,12 +374,7 @@ void RecordWriter::beginRecord(Statement& statement) {
 void RecordWriter::emit(Statement& statement, bool lineEnd) {
     if (statement.internal) return;
     record_.finish();
-    if (!lineEnd) return;
-    if (statement.sink == Sink::ResultFile) {
-        pending_.append("\r\n", 2);
-    } else {
-        pending_.push_back('\n');
-    }
+    if (lineEnd) pending_.append(lineEndOf(statement.sink));
 }
 
 void RecordWriter::deliver(Statement& statement) {

@@ -174,6 +174,10 @@ class RecordWriter {
     void walk(Statement& statement, const Layout& layout, std::span<const Item> items,
               std::span<const Width> widths);
     int numericField(const LayoutItem& item, int w, int m, int scale, const Item& value);
+    // The line end of a record for the sink: CR LF in the result file, LF on the console.
+    static std::string_view lineEndOf(Sink sink) {
+        return sink == Sink::ResultFile ? os::kFileLineEnd : std::string_view("\n");
+    }
     void emit(Statement& statement, bool lineEnd);
     void beginRecord(Statement& statement);
     void deliver(Statement& statement);
