@@ -146,7 +146,7 @@ class OutputRecord {
 class RecordWriter {
   public:
     RecordWriter(os::System& system, ResultFile& resultFile)
-        : system_(system), resultFile_(resultFile) {}
+        : system_(system), resultFile_(resultFile), consoleLineEnd_(system.consoleLineEnd()) {}
 
     // One write statement by a layout. `widths` gives the value of each computed width by its
     // name; a layout and widths whose names differ are a fault of the program (std::logic_error),
@@ -174,9 +174,10 @@ class RecordWriter {
     void walk(Statement& statement, const Layout& layout, std::span<const Item> items,
               std::span<const Width> widths);
     int numericField(const LayoutItem& item, int w, int m, int scale, const Item& value);
-    // The line end of a record for the sink: CR LF in the result file, LF on the console.
-    static std::string_view lineEndOf(Sink sink) {
-        return sink == Sink::ResultFile ? os::kFileLineEnd : std::string_view("\n");
+    // The line end of a record for the sink: CR LF in the result file, the console's own (the
+    // operating system's to give) on the console.
+    std::string_view lineEndOf(Sink sink) const {
+        return sink == Sink::ResultFile ? os::kFileLineEnd : consoleLineEnd_;
     }
     void emit(Statement& statement, bool lineEnd);
     void beginRecord(Statement& statement);
@@ -185,6 +186,7 @@ class RecordWriter {
 
     os::System& system_;
     ResultFile& resultFile_;
+    std::string_view consoleLineEnd_;
     OutputText pending_;   // the records of the running statement, not yet delivered
     OutputText internal_;  // the record of an internal write
     OutputRecord record_;  // the statement's current record

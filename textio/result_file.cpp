@@ -106,7 +106,7 @@ void ResultFile::fatalIoReport(int number, Unit unit) {
     // The failing file is the result file or the console; closing first keeps the report's
     // order (close the failing file, report, close the others) for either.
     std::string line = fatalReportLine(number, unit);
-    line += '\n';
+    line += system_.consoleLineEnd();
     int handle = handle_;
     handle_ = -1;
     if (handle >= 0) (void)system_.closeFile(handle);

@@ -35,6 +35,9 @@ class System {
     virtual int writeOutput(const char* data, std::size_t size) = 0;
     // Writes a line to the standard error output, as well as it can.
     virtual void writeError(std::string_view text) = 0;
+    // The line end of the console's records and of the error output's lines: LF alone, as on
+    // POSIX, where the terminal supplies the carriage return; CR LF on Windows.
+    virtual std::string_view consoleLineEnd() const { return "\n"; }
 
     // The full path by which messages name the file `name` (as the file system is given it),
     // formed from the current directory when the name does not hold one.
