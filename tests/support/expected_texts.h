@@ -81,7 +81,7 @@ inline const std::string kEndOfInput =
 
 // How the program names a file of the directory in its messages.
 inline std::string fullPath(const TempDir& dir, const std::string& name) {
-    return std::filesystem::canonical(dir.path()).string() + "/" + name;
+    return programPath(std::filesystem::canonical(dir.path()).string() + "/" + name);
 }
 
 inline std::set<std::string> filesIn(const TempDir& dir) {

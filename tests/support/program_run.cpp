@@ -10,6 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +34,7 @@ void setNonBlocking(int fd) {
 }
 
 // Reads what is available from fd into `into`; false once the other end has closed.
-bool drain(int fd, std::string& into) {
+bool drain(int fd, ConsoleText& into) {
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -85,13 +88,8 @@ bool becomeUser(uid_t user) {
     for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGXFSZ})
         ::signal(s, SIG_DFL);
     std::vector<std::string> words;
-    if (options.binary.empty()) {
-        const ProgramUnderTest& program = programUnderTest();
-        words = program.runner;
-        words.push_back(program.binary);
-    } else {
-        words.push_back(options.binary);
-    }
+    if (options.binary.empty() || options.binaryThroughRunner) words = programUnderTest().runner;
+    words.push_back(options.binary.empty() ? programUnderTest().binary : options.binary);
     words.insert(words.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
@@ -100,6 +98,11 @@ bool becomeUser(uid_t user) {
     argv.push_back(nullptr);
     ::execvp(argv[0], argv.data());
     ::_exit(127);
+}
+
+// Whether the run's console output is that of a Windows program.
+bool consoleOfWindows(const RunOptions& options) {
+    return (options.binary.empty() || options.binaryThroughRunner) && programUnderTest().windows;
 }
 
 std::vector<std::string> words(const char* text) {
@@ -122,9 +125,54 @@ const ProgramUnderTest& programUnderTest() {
         if (runner == nullptr) runner = REALBITS_DEFAULT_RUNNER;
 #endif
         p.runner = words(runner);
+        char magic[2] = {};
+        std::ifstream(p.binary, std::ios::binary).read(magic, sizeof magic);
+        p.windows = magic[0] == 'M' && magic[1] == 'Z';
         return p;
     }();
     return program;
+}
+
+std::string programPath(const std::string& path) {
+    if (!programUnderTest().windows) return path;
+    std::string windowsPath = "Z:" + path;
+    std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+    return windowsPath;
+}
+
+void ConsoleText::append(const char* bytes, std::size_t size) {
+    if (!windows_) {
+        text_.append(bytes, size);
+        return;
+    }
+    for (std::size_t i = 0; i < size; ++i, ++received_) {
+        char c = bytes[i];
+        if (crPending_) {
+            crPending_ = false;
+            if (c == '\n') {
+                text_ += '\n';
+                continue;
+            }
+            text_ += '\r';
+        }
+        if (c == '\r') {
+            crPending_ = true;
+            continue;
+        }
+        if (c == '\n' && loneLineFeedAt_ < 0) loneLineFeedAt_ = received_;
+        text_ += c;
+    }
+}
+
+const std::string& ConsoleText::finish() {
+    if (crPending_) text_ += '\r';
+    crPending_ = false;
+    if (loneLineFeedAt_ >= 0) {
+        ADD_FAILURE() << "the Windows program ended a console line with LF alone, at byte "
+                      << loneLineFeedAt_ << " of its output:\n"
+                      << text_;
+    }
+    return text_;
 }
 
 std::string runnerPreventsReason() {
@@ -236,6 +284,9 @@ RunResult runProgram(const TempDir& dir, const RunOptions& options) {
     setNonBlocking(errPipe[0]);
 
     RunResult result;
+    bool windows = consoleOfWindows(options);
+    ConsoleText out(windows);
+    ConsoleText err(windows);
     bool outOpen = outPipe[0] >= 0;
     bool errOpen = true;
     auto deadline = std::chrono::steady_clock::now() + options.timeout;
@@ -247,8 +298,8 @@ RunResult runProgram(const TempDir& dir, const RunOptions& options) {
         if (inFd >= 0) fds.push_back({inFd, POLLOUT, 0});
         int ready = ::poll(fds.data(), fds.size(), 100);
         if (ready < 0 && errno != EINTR) fail("poll");
-        if (outOpen) outOpen = drain(outPipe[0], result.out);
-        if (errOpen) errOpen = drain(errPipe[0], result.err);
+        if (outOpen) outOpen = drain(outPipe[0], out);
+        if (errOpen) errOpen = drain(errPipe[0], err);
         if (inFd >= 0) {
             while (written < options.input.size()) {
                 ssize_t n =
@@ -273,6 +324,8 @@ RunResult runProgram(const TempDir& dir, const RunOptions& options) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     RunResult ended = statusOf(status);
+    result.out = out.finish();
+    result.err = err.finish();
     result.exitStatus = ended.exitStatus;
     result.signal = ended.signal;
     return result;
@@ -285,7 +338,8 @@ LiveProgram::LiveProgram(const TempDir& dir, std::vector<std::string> arguments)
           return options;
       }()) {}
 
-LiveProgram::LiveProgram(const TempDir& dir, const RunOptions& options) {
+LiveProgram::LiveProgram(const TempDir& dir, const RunOptions& options)
+    : out_(consoleOfWindows(options)), err_(consoleOfWindows(options)) {
     int inPipe[2];
     int outPipe[2];
     int errPipe[2];
@@ -354,8 +408,9 @@ void LiveProgram::drainOutputs() {
 bool LiveProgram::waitForOutputEnding(const std::string& text, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (out_.size() >= text.size() &&
-            out_.compare(out_.size() - text.size(), text.size(), text) == 0) {
+        const std::string& out = out_.text();
+        if (out.size() >= text.size() &&
+            out.compare(out.size() - text.size(), text.size(), text) == 0) {
             return true;
         }
         if (std::chrono::steady_clock::now() > deadline || (outFd_ < 0 && errFd_ < 0)) return false;
@@ -376,8 +431,8 @@ RunResult LiveProgram::wait() {
     }
     pid_ = -1;
     RunResult result = statusOf(status);
-    result.out = out_;
-    result.err = err_;
+    result.out = out_.finish();
+    result.err = err_.finish();
     return result;
 }
 
@@ -409,12 +464,21 @@ bool LiveProgram::waitForOutput(const std::function<bool(const std::string&)>& d
                                 std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (done(out_)) return true;
+        if (done(out_.text())) return true;
         if (std::chrono::steady_clock::now() > deadline || (outFd_ < 0 && errFd_ < 0)) {
             return false;
         }
         pump(std::chrono::milliseconds(20));
     }
+}
+
+bool LiveProgram::waitForEnd(std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (outFd_ >= 0 || errFd_ >= 0) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        pump(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 void LiveProgram::closeOutput() {

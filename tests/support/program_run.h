@@ -54,6 +54,9 @@ struct RunOptions {
     std::vector<std::pair<int, rlim_t>> limits;  // setrlimit(resource, soft = hard = value)
     std::optional<uid_t> runAs;                  // setgid/setuid to this user in the child
     std::string binary;                          // default: the program under test
+    // `binary` is a program of the platform under test, started through its runner as the
+    // program under test is (a helper of the Windows tests that starts the program in turn).
+    bool binaryThroughRunner = false;
     std::chrono::seconds timeout{60};
 };
 
@@ -67,16 +70,43 @@ struct RunResult {
 // The program under test and how it is started: the built realbits, or the file named by the
 // environment variable REALBITS_BINARY; directly, or through the command in REALBITS_RUNNER (words
 // separated by blanks: an emulator, Wine, node), which for a cross build defaults to its emulator.
+// A Windows program (realbits.exe under Wine) ends its console lines with CR LF and names files
+// by Windows paths: runProgram and LiveProgram hand its console output on with LF line ends (a
+// line end without CR is a test failure), and programPath gives its name of a file.
 struct ProgramUnderTest {
     std::vector<std::string> runner;
     std::string binary;
+    bool windows = false;  // a Windows program (its file starts with "MZ")
 };
 const ProgramUnderTest& programUnderTest();
+
+// How the program under test names the file at the absolute path `path` of this machine: the path
+// itself, or for a Windows program its path on Wine's drive Z: (Z:\tmp\...).
+std::string programPath(const std::string& path);
 
 // Why a test of this kind cannot run when the program runs through a runner (resource limits,
 // memory measures and pseudo-terminals then apply to the runner, not to the program); empty when
 // the program runs directly. Such tests skip with this reason.
 std::string runnerPreventsReason();
+
+// The console output of the program under test as the tests expect it, with LF line ends: a
+// Windows program's CR LF taken as one LF as the bytes arrive.
+class ConsoleText {
+  public:
+    explicit ConsoleText(bool windows = false) : windows_(windows) {}
+    void append(const char* bytes, std::size_t size);
+    const std::string& text() const { return text_; }
+    // The end of the output: a last CR is kept, and a Windows program's first line end without
+    // CR is a failure of the running test.
+    const std::string& finish();
+
+  private:
+    bool windows_;
+    std::string text_;
+    bool crPending_ = false;    // a CR that may begin a line end
+    long loneLineFeedAt_ = -1;  // the byte offset of the first LF without CR
+    long received_ = 0;         // bytes received
+};
 
 // Runs the program in `dir` and waits for it to end.
 RunResult runProgram(const TempDir& dir, const RunOptions& options);
@@ -101,7 +131,7 @@ class LiveProgram {
                              std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void signal(int number);
     RunResult wait();
-    const std::string& outputSoFar() const { return out_; }
+    const std::string& outputSoFar() const { return out_.text(); }
 
     // Writes all bytes while collecting the outputs, so that a long input cannot block on a full
     // output pipe; false when the program closed its input (ended) before taking them all.
@@ -110,6 +140,9 @@ class LiveProgram {
     // both outputs have closed.
     bool waitForOutput(const std::function<bool(const std::string&)>& done,
                        std::chrono::milliseconds timeout);
+    // Waits, the input left open, until the program has closed both outputs (it has ended, as
+    // after a stop event that arrives on its own); false after the timeout.
+    bool waitForEnd(std::chrono::milliseconds timeout);
     // Closes the reading end of the standard output: the program's next console write fails.
     void closeOutput();
     pid_t pid() const { return pid_; }
@@ -122,8 +155,8 @@ class LiveProgram {
     int in_ = -1;
     int outFd_ = -1;
     int errFd_ = -1;
-    std::string out_;
-    std::string err_;
+    ConsoleText out_;
+    ConsoleText err_;
 };
 
 // The memory of a running process, in KiB, from /proc/PID/status: the resident set now (VmRSS),

@@ -141,7 +141,7 @@ int openErrno(DWORD error) {
         case ERROR_FILENAME_EXCED_RANGE:
         case ERROR_DIRECTORY:
             return EINVAL;  // 43
-        default:  // a sharing or lock violation, too many open files, anything else
+        default:            // a sharing or lock violation, too many open files, anything else
             return EMFILE;  // 30
     }
 }
@@ -240,8 +240,8 @@ struct StopEvent {
     int status;
 };
 
-constexpr StopEvent kControlC{
-    "realbits: error (200): program aborting due to control-C event\r\n", 0};
+constexpr StopEvent kControlC{"realbits: error (200): program aborting due to control-C event\r\n",
+                              0};
 constexpr StopEvent kControlBreak{
     "realbits: error (200): program aborting due to control-BREAK event\r\n", 1};
 constexpr StopEvent kWindowClose{

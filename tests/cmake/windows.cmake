@@ -1,0 +1,94 @@
+# The Windows program: realbits.exe cross-built with mingw-w64 and tested here under Wine, in a
+# fresh prefix inside the build tree whose wineserver runs from the first test to the last.
+#
+#   cmake -S . -B build-wine -DREALBITS_WINDOWS_TESTS=ON && cmake --build build-wine -j "$(nproc)"
+#   ctest --test-dir build-wine -L windows -j "$(nproc)"
+#
+# The end-to-end tests run realbits.exe through Wine (the runner windows/wine-run of the build
+# tree), all but those that depend on POSIX (listed below); tests/windows holds the tests of the
+# Windows program alone: file names and opening failures, the console's stop events, and random
+# dialogues compared with the Linux build.
+option(REALBITS_WINDOWS_TESTS "Cross-build realbits.exe and test it under Wine" OFF)
+if(NOT REALBITS_WINDOWS_TESTS OR NOT TARGET realbits_e2e_tests)
+  return()
+endif()
+
+find_program(REALBITS_WINE wine REQUIRED)
+include(ExternalProject)
+
+set(realbits_windows ${CMAKE_BINARY_DIR}/windows)
+set(realbits_windows_toolchain ${PROJECT_SOURCE_DIR}/cmake/toolchains/x86_64-w64-mingw32.cmake)
+set(realbits_windows_exe ${realbits_windows}/program/app/realbits.exe)
+set(realbits_console_events ${realbits_windows}/helper/console_events.exe)
+# Both are built on every build: the cross builds follow their sources themselves.
+ExternalProject_Add(realbits_windows_program
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${realbits_windows}/program
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${realbits_windows_toolchain} -DCMAKE_BUILD_TYPE=Release
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${realbits_windows_exe})
+ExternalProject_Add(realbits_windows_helpers
+  SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/windows/helper
+  BINARY_DIR ${realbits_windows}/helper
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${realbits_windows_toolchain} -DCMAKE_BUILD_TYPE=Release
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${realbits_console_events})
+
+set(realbits_wine_prefix ${realbits_windows}/prefix)
+configure_file(windows/wine-run.in ${realbits_windows}/wine-run @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE)
+
+# The Wine set-up around the tests: the prefix and its wineserver, stopped after the last test.
+add_test(NAME windows.wine-start
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-prefix start ${realbits_wine_prefix}
+                 ${realbits_windows}/wine-run)
+add_test(NAME windows.wine-stop
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-prefix stop ${realbits_wine_prefix})
+set_tests_properties(windows.wine-start PROPERTIES FIXTURES_SETUP realbits_wine LABELS windows)
+set_tests_properties(windows.wine-stop PROPERTIES FIXTURES_CLEANUP realbits_wine LABELS windows)
+
+# The end-to-end tests that depend on POSIX: signals, resource limits, POSIX devices and file types
+# (/dev/full behind a link, FIFOs, sockets, loops of symbolic links), pseudo-terminals, the soak
+# run's memory measures, and the file names that POSIX takes as they are while Windows refuses them
+# (control characters) or converts them (bytes above 127, from the ANSI code page).
+set(realbits_posix_only
+  *StopEvent.*
+  NoErrorOutput.*
+  *FileSizeLimit*
+  Opening.TooManyOpenFiles*
+  Writing.AResultFileOnAFullDevice*
+  Writing.AResultFileThatCannotBeCut*
+  */Opening.*/AUnixSocket*
+  */Opening.*/ALoopOfSymbolicLinks*
+  Memory.RunningOut*
+  Terminal.*
+  *TerminalStop.*
+  *Soak.*
+  *OddBytes.*/StrayCrInTheName
+  *OddBytes.*/HighBytesInTheName)
+list(JOIN realbits_posix_only ":" realbits_posix_only_filter)
+
+file(GLOB realbits_windows_test_sources CONFIGURE_DEPENDS
+     ${CMAKE_CURRENT_SOURCE_DIR}/windows/*_test.cpp)
+add_executable(realbits_windows_tests ${realbits_windows_test_sources})
+target_link_libraries(realbits_windows_tests PRIVATE realbits_test_support GTest::gtest_main)
+target_compile_definitions(realbits_windows_tests PRIVATE
+  REALBITS_CONSOLE_EVENTS="${realbits_console_events}"
+  REALBITS_LINUX_BINARY="$<TARGET_FILE:realbits>")
+add_dependencies(realbits_windows_tests realbits_windows_program realbits_windows_helpers)
+
+gtest_discover_tests(realbits_e2e_tests TEST_PREFIX windows. TEST_FILTER -${realbits_posix_only_filter}
+                     TEST_LIST realbits_windows_e2e DISCOVERY_TIMEOUT 60
+                     PROPERTIES LABELS windows FIXTURES_REQUIRED realbits_wine)
+gtest_discover_tests(realbits_windows_tests TEST_PREFIX windows. TEST_LIST realbits_windows_own
+                     DISCOVERY_TIMEOUT 60
+                     PROPERTIES LABELS windows FIXTURES_REQUIRED realbits_wine)
+# The program under test and its runner, for the tests found above (a list property cannot pass
+# through the discovery).
+file(WRITE ${realbits_windows}/environment.cmake
+     "set_tests_properties(\${realbits_windows_e2e} \${realbits_windows_own} PROPERTIES ENVIRONMENT
+  \"REALBITS_BINARY=${realbits_windows_exe};REALBITS_RUNNER=${realbits_windows}/wine-run\")\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${realbits_windows}/environment.cmake)

@@ -1,0 +1,114 @@
+// The result file's name on Windows: characters that Windows refuses in a name (failure 43),
+// a backslash that separates folders, bytes above 127 read in the ANSI code page (1252 under the
+// tests' runner) and named back in it, and a file that another run holds (failure 30, the file
+// unchanged).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "tests/support/expected_texts.h"
+#include "tests/support/program_run.h"
+
+namespace realbits::testing {
+namespace {
+
+class WindowsProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!programUnderTest().windows) GTEST_SKIP() << "the program under test is not Windows'";
+    }
+};
+
+struct RefusedName {
+    const char* name;
+    std::string baseName;
+};
+
+void PrintTo(const RefusedName& name, std::ostream* os) {
+    *os << name.name;
+}
+
+class RefusedNames : public ::testing::TestWithParam<RefusedName> {
+  protected:
+    void SetUp() override {
+        if (!programUnderTest().windows) GTEST_SKIP() << "the program under test is not Windows'";
+    }
+};
+
+TEST_P(RefusedNames, AreFailure43AndCreateNoFile) {
+    const std::string& baseName = GetParam().baseName;
+    TempDir dir;
+    RunResult result = runProgram(dir, "4\n" + baseName + "\n1.5\nn\n");
+    expectFailure(result, 43,
+                  "realbits: severe (43): file name specification error, unit 1, file " +
+                      fullPath(dir, baseName + "-4.rez") + "\n");
+    EXPECT_EQ(filesIn(dir), std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, RefusedNames,
+    ::testing::Values(RefusedName{"LessThan", "a<b"}, RefusedName{"GreaterThan", "a>b"},
+                      RefusedName{"Bar", "a|b"}, RefusedName{"QuestionMark", "a?b"},
+                      RefusedName{"Asterisk", "a*b"}, RefusedName{"QuotationMark", "a\"b"},
+                      RefusedName{"CarriageReturn", "t\r"}, RefusedName{"Tab", "a\tb"}),
+    [](const ::testing::TestParamInfo<RefusedName>& p) { return std::string(p.param.name); });
+
+TEST_F(WindowsProgram, ABackslashSeparatesFolders) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("sub"));
+    RunResult result = runProgram(dir, "4\nsub\\ab\n1.5\nn\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(dir.read("sub/ab-4.rez"), kHeader4 + kReport15);
+
+    RunResult missing = runProgram(dir, "4\nno\\ab\n1.5\nn\n");
+    expectFailure(missing, 29,
+                  "realbits: severe (29): file not found, unit 1, file " +
+                      fullPath(dir, "no/ab-4.rez") + "\n");
+}
+
+// The bytes C8 E9 80 are "Èé€" in code page 1252; Wine names the file on Linux in UTF-8.
+TEST_F(WindowsProgram, BytesAbove127AreCharactersOfTheAnsiCodePage) {
+    TempDir dir;
+    RunResult result = runProgram(dir, "4\n\xc8\xe9\x80\n1.5\nn\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(dir.read("\xc3\x88\xc3\xa9\xe2\x82\xac-4.rez"), kHeader4 + kReport15);
+
+    // The full path of a failure is named back in the same code page.
+    RunResult missing = runProgram(dir, "4\n\xe9/ab\n1.5\nn\n");
+    expectFailure(missing, 29,
+                  "realbits: severe (29): file not found, unit 1, file " +
+                      fullPath(dir, "\xe9/ab-4.rez") + "\n");
+}
+
+// One run at a time per result file: a second run while the first waits at the x prompt.
+TEST_F(WindowsProgram, AFileThatAnotherRunHoldsIsFailure30AndStaysAsItIs) {
+    TempDir dir;
+    LiveProgram first(dir);
+    first.send("4\nt\n1.5\ny\n");
+    ASSERT_TRUE(first.waitForOutputEnding(kQuestion + kValuePrompt, std::chrono::seconds(60)))
+        << first.outputSoFar();
+    std::string held = kHeader4 + kReport15 + kBetweenReports;
+    ASSERT_EQ(dir.read("t-4.rez"), held);
+
+    RunResult other = runProgram(dir, "8\nt\n2\nn\n");
+    EXPECT_EQ(other.exitStatus, 0) << "a kind 8 run has a file of its own";
+    RunResult refused = runProgram(dir, "4\nt\n2.5\nn\n");
+    expectFailure(
+        refused, 30,
+        "realbits: severe (30): open failure, unit 1, file " + fullPath(dir, "t-4.rez") + "\n");
+    EXPECT_EQ(dir.read("t-4.rez"), held);
+
+    first.send("1.5\nn\n");
+    RunResult ended = first.wait();
+    EXPECT_EQ(ended.exitStatus, 0);
+    EXPECT_EQ(dir.read("t-4.rez"), held + kReport15);
+}
+
+}  // namespace
+}  // namespace realbits::testing
