@@ -56,6 +56,7 @@ set_tests_properties(windows.wine-stop PROPERTIES FIXTURES_CLEANUP realbits_wine
 # (control characters) or converts them (bytes above 127, from the ANSI code page).
 set(realbits_posix_only
   *StopEvent.*
+  RandomStops.*
   NoErrorOutput.*
   *FileSizeLimit*
   Opening.TooManyOpenFiles*

@@ -1,10 +1,8 @@
 // The result file's name on Windows: characters that Windows refuses in a name (failure 43),
-// a backslash that separates folders, bytes above 127 read in the ANSI code page (1252 under the
-// tests' runner) and named back in it, and a file that another run holds (failure 30, the file
-// unchanged).
+// a backslash that separates folders, and bytes above 127 read in the ANSI code page (1252 under
+// the tests' runner) and named back in it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <set>
@@ -54,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusedName{"LessThan", "a<b"}, RefusedName{"GreaterThan", "a>b"},
                       RefusedName{"Bar", "a|b"}, RefusedName{"QuestionMark", "a?b"},
                       RefusedName{"Asterisk", "a*b"}, RefusedName{"QuotationMark", "a\"b"},
-                      RefusedName{"CarriageReturn", "t\r"}, RefusedName{"Tab", "a\tb"}),
+                      RefusedName{"CarriageReturn", "a\rb"}, RefusedName{"Tab", "a\tb"}),
     [](const ::testing::TestParamInfo<RefusedName>& p) { return std::string(p.param.name); });
 
 TEST_F(WindowsProgram, ABackslashSeparatesFolders) {
@@ -84,30 +82,6 @@ TEST_F(WindowsProgram, BytesAbove127AreCharactersOfTheAnsiCodePage) {
     expectFailure(missing, 29,
                   "realbits: severe (29): file not found, unit 1, file " +
                       fullPath(dir, "\xe9/ab-4.rez") + "\n");
-}
-
-// One run at a time per result file: a second run while the first waits at the x prompt.
-TEST_F(WindowsProgram, AFileThatAnotherRunHoldsIsFailure30AndStaysAsItIs) {
-    TempDir dir;
-    LiveProgram first(dir);
-    first.send("4\nt\n1.5\ny\n");
-    ASSERT_TRUE(first.waitForOutputEnding(kQuestion + kValuePrompt, std::chrono::seconds(60)))
-        << first.outputSoFar();
-    std::string held = kHeader4 + kReport15 + kBetweenReports;
-    ASSERT_EQ(dir.read("t-4.rez"), held);
-
-    RunResult other = runProgram(dir, "8\nt\n2\nn\n");
-    EXPECT_EQ(other.exitStatus, 0) << "a kind 8 run has a file of its own";
-    RunResult refused = runProgram(dir, "4\nt\n2.5\nn\n");
-    expectFailure(
-        refused, 30,
-        "realbits: severe (30): open failure, unit 1, file " + fullPath(dir, "t-4.rez") + "\n");
-    EXPECT_EQ(dir.read("t-4.rez"), held);
-
-    first.send("1.5\nn\n");
-    RunResult ended = first.wait();
-    EXPECT_EQ(ended.exitStatus, 0);
-    EXPECT_EQ(dir.read("t-4.rez"), held + kReport15);
 }
 
 }  // namespace

@@ -3,23 +3,43 @@
 // events come from SetConsoleCtrlHandler.
 #include <windows.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 
+#include "textio/failure.h"
+#include "textio/os/stop_event.h"
 #include "textio/os/system.h"
+#include "textio/os/windows_rules.h"
 
 namespace realbits::os {
 namespace {
 
-// The console's line end: the Windows console does not add a carriage return to a line feed.
-constexpr std::string_view kLineEnd = "\r\n";
+namespace code = windows::code;
+static_assert(code::kFileNotFound == ERROR_FILE_NOT_FOUND);
+static_assert(code::kPathNotFound == ERROR_PATH_NOT_FOUND);
+static_assert(code::kTooManyOpenFiles == ERROR_TOO_MANY_OPEN_FILES);
+static_assert(code::kAccessDenied == ERROR_ACCESS_DENIED);
+static_assert(code::kInvalidDrive == ERROR_INVALID_DRIVE);
+static_assert(code::kWriteProtect == ERROR_WRITE_PROTECT);
+static_assert(code::kSharingViolation == ERROR_SHARING_VIOLATION);
+static_assert(code::kLockViolation == ERROR_LOCK_VIOLATION);
+static_assert(code::kInvalidName == ERROR_INVALID_NAME);
+static_assert(code::kBadPathname == ERROR_BAD_PATHNAME);
+static_assert(code::kFilenameExcedRange == ERROR_FILENAME_EXCED_RANGE);
+static_assert(code::kDirectory == ERROR_DIRECTORY);
+static_assert(code::kCtrlC == CTRL_C_EVENT && code::kCtrlBreak == CTRL_BREAK_EVENT);
+static_assert(code::kCtrlClose == CTRL_CLOSE_EVENT && code::kCtrlLogoff == CTRL_LOGOFF_EVENT);
+static_assert(code::kCtrlShutdown == CTRL_SHUTDOWN_EVENT);
+
+// The Windows console does not add a carriage return to a line feed.
+constexpr std::string_view kConsoleLineEnd = "\r\n";
 
 // The stop events arrive on a thread of their own while the dialogue goes on. Every step of the
-// dialogue's thread that a stop must not cut in two (a file's opening, write, cut or close) holds
-// this lock; a stop takes it and never gives it back, so the dialogue's thread stops at its next
-// step while the stop writes its line, closes the files and ends the process. The lock is
-// recursive, as a critical section is.
+// dialogue's thread that a stop must not cut in two (a file's opening, write, write and cut, or
+// close) holds this lock; a stop takes it and never gives it back, so the dialogue's thread halts
+// at its next step while the stop writes its line, closes the files and ends the process. Held
+// for good, it keeps every stop out (holdStopEvents). A critical section may be entered again by
+// the thread that holds it.
 class StopGate {
   public:
     StopGate() { InitializeCriticalSection(&section_); }
@@ -45,7 +65,7 @@ class GateHeld {
     GateHeld& operator=(const GateHeld&) = delete;
 };
 
-// Set by a stop as it begins, for a console read that the stop interrupted.
+// Set by a stop as it begins, for the console read that it interrupted.
 HANDLE stopArrived = nullptr;
 
 // The open files, guarded by the stop gate. A file's handle number for the layers above is its
@@ -64,16 +84,18 @@ bool isConsole(HANDLE handle) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
 }
 
+int lastError() {
+    DWORD error = GetLastError();
+    return error != 0 ? static_cast<int>(error) : ERROR_GEN_FAILURE;
+}
+
 // Writes all bytes, going on after short writes; `written` counts the bytes that went out.
 int writeAll(HANDLE handle, const char* data, std::size_t size, std::size_t& written) {
     written = 0;
     while (size > 0) {
         DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
         DWORD n = 0;
-        if (!WriteFile(handle, data, chunk, &n, nullptr)) {
-            DWORD error = GetLastError();
-            return error != 0 ? static_cast<int>(error) : ERROR_WRITE_FAULT;
-        }
+        if (!WriteFile(handle, data, chunk, &n, nullptr)) return lastError();
         if (n == 0) return ERROR_WRITE_FAULT;
         data += n;
         size -= n;
@@ -87,23 +109,56 @@ int writeAll(HANDLE handle, const char* data, std::size_t size) {
     return writeAll(handle, data, size, written);
 }
 
+// The position of a file on disk, and whether the file ends there.
+bool positionAtEnd(HANDLE file, LONGLONG& position) {
+    LARGE_INTEGER at{};
+    LARGE_INTEGER size{};
+    if (GetFileType(file) != FILE_TYPE_DISK) return false;
+    if (!SetFilePointerEx(file, LARGE_INTEGER{}, &at, FILE_CURRENT)) return false;
+    if (!GetFileSizeEx(file, &size)) return false;
+    position = at.QuadPart;
+    return size.QuadPart == at.QuadPart;
+}
+
+bool moveTo(HANDLE file, LONGLONG position) {
+    LARGE_INTEGER to{};
+    to.QuadPart = position;
+    return SetFilePointerEx(file, to, nullptr, FILE_BEGIN);
+}
+
 // A write that failed part-way at the end of a file (a full disk) is taken back, so that the file
 // ends with the last write that went out whole and holds no piece of a record. Bytes that
 // replaced an earlier run's content cannot be taken back and stay.
 void takeBack(HANDLE file, std::size_t written) {
-    LARGE_INTEGER position{};
-    LARGE_INTEGER size{};
-    if (GetFileType(file) != FILE_TYPE_DISK) return;
-    if (!SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_CURRENT)) return;
-    if (!GetFileSizeEx(file, &size) || size.QuadPart != position.QuadPart) return;
-    if (static_cast<unsigned long long>(position.QuadPart) < written) return;
-    LARGE_INTEGER start{};
-    start.QuadPart = position.QuadPart - static_cast<LONGLONG>(written);
-    if (SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) (void)SetEndOfFile(file);
+    LONGLONG position = 0;
+    if (!positionAtEnd(file, position) || position < static_cast<LONGLONG>(written)) return;
+    if (moveTo(file, position - static_cast<LONGLONG>(written))) (void)SetEndOfFile(file);
 }
 
-// The code page of the name the user typed: the console's input code page, or the ANSI code page
-// when the input is redirected.
+int writeFileBytes(HANDLE file, const char* data, std::size_t size) {
+    std::size_t written = 0;
+    int error = writeAll(file, data, size, written);
+    if (error != 0 && written > 0) takeBack(file, written);
+    return error;
+}
+
+// Ends the file's last line when the bytes written end inside one: the file ends at the
+// position (nothing of an earlier run follows), and the byte before it is not a line feed.
+void endOpenLine(HANDLE file) {
+    LONGLONG position = 0;
+    if (!positionAtEnd(file, position) || position == 0) return;
+    char last = '\n';
+    DWORD n = 0;
+    if (!moveTo(file, position - 1)) return;
+    if (!ReadFile(file, &last, 1, &n, nullptr) || n != 1) {
+        (void)moveTo(file, position);
+        return;
+    }
+    if (last != '\n') (void)writeFileBytes(file, kFileLineEnd.data(), kFileLineEnd.size());
+}
+
+// The code page of the names the user types: the console's input code page, or the ANSI code
+// page when the input is redirected.
 UINT nameCodePage() {
     if (isConsole(GetStdHandle(STD_INPUT_HANDLE))) {
         if (UINT codePage = GetConsoleCP(); codePage != 0) return codePage;
@@ -111,39 +166,36 @@ UINT nameCodePage() {
     return GetACP();
 }
 
-// The name in UTF-16; false when its bytes are not text of the code page.
-bool toWide(const char* text, UINT codePage, std::wstring& wide) {
+// A name in UTF-16; false when its bytes are not text of the code page.
+bool toWide(const std::string& text, UINT codePage, std::wstring& wide) {
     DWORD flags = MB_ERR_INVALID_CHARS;
-    int length = MultiByteToWideChar(codePage, flags, text, -1, nullptr, 0);
+    int length = MultiByteToWideChar(codePage, flags, text.c_str(), -1, nullptr, 0);
     if (length == 0 && GetLastError() == ERROR_INVALID_FLAGS) {
-        flags = 0;  // code pages that take no flags
-        length = MultiByteToWideChar(codePage, flags, text, -1, nullptr, 0);
+        flags = 0;  // the code pages that take no flags
+        length = MultiByteToWideChar(codePage, flags, text.c_str(), -1, nullptr, 0);
     }
     if (length <= 0) return false;
     wide.assign(static_cast<std::size_t>(length), L'\0');
-    if (MultiByteToWideChar(codePage, flags, text, -1, wide.data(), length) != length) return false;
+    if (MultiByteToWideChar(codePage, flags, text.c_str(), -1, wide.data(), length) != length) {
+        return false;
+    }
     wide.pop_back();  // the NUL
     return true;
 }
 
-// The errno whose failure number is that of a Windows error at the opening.
-int openErrno(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_DRIVE:
-            return ENOENT;  // 29
-        case ERROR_ACCESS_DENIED:
-        case ERROR_WRITE_PROTECT:
-            return EACCES;  // 9, after the read-only retry
-        case ERROR_INVALID_NAME:
-        case ERROR_BAD_PATHNAME:
-        case ERROR_FILENAME_EXCED_RANGE:
-        case ERROR_DIRECTORY:
-            return EINVAL;  // 43
-        default:            // a sharing or lock violation, too many open files, anything else
-            return EMFILE;  // 30
-    }
+std::string fromWide(const std::wstring& wide, UINT codePage) {
+    int length = WideCharToMultiByte(codePage, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(codePage, 0, wide.c_str(), -1, text.data(), length, nullptr, nullptr);
+    text.pop_back();  // the NUL
+    return text;
+}
+
+HANDLE createFile(const std::wstring& name, bool writeAccess) {
+    // One run at a time: others may read the file, none may write it.
+    return CreateFileW(name.c_str(), writeAccess ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                       FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 class WindowsSystem final : public System {
@@ -155,20 +207,21 @@ class WindowsSystem final : public System {
             DWORD n = 0;
             SetLastError(0);
             BOOL done = ReadFile(input, buffer, chunk, &n, nullptr);
-            DWORD error = done ? 0 : GetLastError();
+            DWORD error = GetLastError();
             // Ctrl+C or Ctrl+Break during a console read ends the read with no bytes; the stop
-            // event follows on its own thread and ends the process. Were it not to come (the
-            // event is not processed), the read goes on.
-            if (n == 0 && GetLastError() == ERROR_OPERATION_ABORTED && isConsole(input)) {
-                if (stopArrived != nullptr && WaitForSingleObject(stopArrived, 1000) == 0) {
+            // follows on its own thread and ends the process. Should it not come (the console
+            // does not process the keys), the read goes on.
+            if (n == 0 && error == ERROR_OPERATION_ABORTED && isConsole(input)) {
+                if (stopArrived != nullptr &&
+                    WaitForSingleObject(stopArrived, 1000) == WAIT_OBJECT_0) {
                     Sleep(INFINITE);
                 }
                 continue;
             }
             if (done) return {static_cast<long>(n), 0};
-            // The writer of a pipe has gone: the end of input.
+            // The writer of the pipe has gone: the end of input.
             if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return {0, 0};
-            return {-1, static_cast<int>(error)};
+            return {-1, error != 0 ? static_cast<int>(error) : ERROR_GEN_FAILURE};
         }
     }
 
@@ -180,100 +233,109 @@ class WindowsSystem final : public System {
         (void)writeAll(GetStdHandle(STD_ERROR_HANDLE), text.data(), text.size());
     }
 
-    std::string_view consoleLineEnd() const override { return kLineEnd; }
+    std::string_view consoleLineEnd() const override { return kConsoleLineEnd; }
 
-    OpenResult openFile(const char* path, bool writeAccess) override {
-        std::wstring name;
-        if (!toWide(path, nameCodePage(), name)) return {-1, openErrno(ERROR_INVALID_NAME)};
+    std::string fullPath(const std::string& name) override {
+        UINT codePage = nameCodePage();
+        std::wstring wide;
+        if (!toWide(name, codePage, wide)) return name;
+        if (wide.empty()) wide = L".\\";  // the current folder, with its separator
+        DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+        if (length == 0) return name;
+        std::wstring full(length, L'\0');
+        length = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+        if (length == 0 || length >= full.size()) return name;
+        full.resize(length);
+        return fromWide(full, codePage);
+    }
+
+    FileOpening openResultFile(const std::string& name) override {
+        std::wstring wide;
+        if (!toWide(name, nameCodePage(), wide)) return {-1, textio::failure::kFileNameError};
+        // A stop waits for the end of the opening: it finds the file open and known to it, or
+        // not created.
         GateHeld held;
-        int slot = 0;
-        while (slot < kMaxOpenFiles && openFiles[slot] != nullptr)
-            ++slot;
-        // One run at a time: others may read the file, none may write it.
-        HANDLE file =
-            CreateFileW(name.c_str(), writeAccess ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                        FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return {-1, openErrno(GetLastError())};
-        bool created = GetLastError() != ERROR_ALREADY_EXISTS;
-        if (slot == kMaxOpenFiles) {
-            CloseHandle(file);
-            if (created) DeleteFileW(name.c_str());
-            return {-1, openErrno(ERROR_TOO_MANY_OPEN_FILES)};
+        bool readOnly = false;
+        HANDLE file = createFile(wide, true);
+        if (file == INVALID_HANDLE_VALUE && windows::isAccessRefusal(GetLastError())) {
+            readOnly = true;
+            file = createFile(wide, false);
         }
-        openFiles[slot] = file;
-        return {slot + kFirstHandle, 0};
+        if (file == INVALID_HANDLE_VALUE) {
+            return {-1, windows::openFailureNumber(GetLastError()), false};
+        }
+        bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+        for (int slot = 0; slot < kMaxOpenFiles; ++slot) {
+            if (openFiles[slot] == nullptr) {
+                openFiles[slot] = file;
+                return {slot + kFirstHandle, 0, readOnly};
+            }
+        }
+        CloseHandle(file);
+        if (created) DeleteFileW(wide.c_str());
+        return {-1, textio::failure::kOpenFailure, false};
     }
 
     int writeFile(int handle, const char* data, std::size_t size) override {
         GateHeld held;
         HANDLE file = fileOf(handle);
         if (file == nullptr) return ERROR_INVALID_HANDLE;
-        std::size_t written = 0;
-        int error = writeAll(file, data, size, written);
-        if (error != 0 && written > 0) takeBack(file, written);
-        return error;
+        return writeFileBytes(file, data, size);
     }
 
-    int truncateFile(int handle) override {
+    int writeFileAndCut(int handle, const char* data, std::size_t size) override {
         GateHeld held;
         HANDLE file = fileOf(handle);
         if (file == nullptr) return ERROR_INVALID_HANDLE;
-        return SetEndOfFile(file) ? 0 : static_cast<int>(GetLastError());
+        if (int error = writeFileBytes(file, data, size); error != 0) return error;
+        return SetEndOfFile(file) ? 0 : lastError();
     }
 
     int closeFile(int handle) override {
         GateHeld held;
         HANDLE file = fileOf(handle);
         if (file == nullptr) return ERROR_INVALID_HANDLE;
+        endOpenLine(file);
         openFiles[handle - kFirstHandle] = nullptr;
-        return CloseHandle(file) ? 0 : static_cast<int>(GetLastError());
+        return CloseHandle(file) ? 0 : lastError();
     }
 
-    std::string currentDirectory() override { return {}; }
+    void holdStopEvents() override { stopGate().enter(); }
 
     [[noreturn]] void exitProcess(int status) override { std::exit(status); }
 };
 
-// The stop-event line and exit status of each console control event.
-struct StopEvent {
-    std::string_view line;
-    int status;
+// The steps of a stop, on the thread of the console's control events, with the stop gate held.
+struct HandlerSteps {
+    void writeStopLine(std::string_view line) {
+        if (line.ends_with('\n')) line.remove_suffix(1);
+        std::string text(line);
+        text += kConsoleLineEnd;
+        (void)writeAll(GetStdHandle(STD_ERROR_HANDLE), text.data(), text.size());
+    }
+    void closeEveryFile() {
+        for (HANDLE& file : openFiles) {
+            if (file == nullptr) continue;
+            endOpenLine(file);
+            CloseHandle(file);
+            file = nullptr;
+        }
+    }
+    // The dialogue's thread may be anywhere (in the C library, holding its locks): the process
+    // ends at once, as _exit does on POSIX.
+    [[noreturn]] void endProcess(int status) {
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+        std::abort();
+    }
 };
 
-constexpr StopEvent kControlC{"realbits: error (200): program aborting due to control-C event\r\n",
-                              0};
-constexpr StopEvent kControlBreak{
-    "realbits: error (200): program aborting due to control-BREAK event\r\n", 1};
-constexpr StopEvent kWindowClose{
-    "realbits: error (200): program aborting due to window-CLOSE event\r\n", 2};
-
-const StopEvent* stopEventOf(DWORD controlType) {
-    switch (controlType) {
-        case CTRL_C_EVENT:
-            return &kControlC;
-        case CTRL_BREAK_EVENT:
-            return &kControlBreak;
-        case CTRL_CLOSE_EVENT:
-        case CTRL_LOGOFF_EVENT:
-        case CTRL_SHUTDOWN_EVENT:
-            return &kWindowClose;
-        default:
-            return nullptr;
-    }
-}
-
 BOOL WINAPI onConsoleControl(DWORD controlType) {
-    const StopEvent* event = stopEventOf(controlType);
-    if (event == nullptr) return FALSE;
+    std::optional<StopEvent> event = windows::stopEventOf(controlType);
+    if (!event) return FALSE;
     if (stopArrived != nullptr) SetEvent(stopArrived);
-    stopGate().enter();  // never left: the process ends here
-    (void)writeAll(GetStdHandle(STD_ERROR_HANDLE), event->line.data(), event->line.size());
-    for (HANDLE& file : openFiles) {
-        if (file != nullptr) CloseHandle(file);
-        file = nullptr;
-    }
-    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(event->status));
-    return TRUE;
+    stopGate().enter();  // never left: the process ends in the stop
+    HandlerSteps steps;
+    stopProcess(steps, *event);
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+// What the Windows program decides from Windows' own numbers, kept apart from the calls that give
+// them (windows_system.cpp) so that tests on any system can hold it to its rules: which refusals
+// of the opening are asked again for reading only, the failure number of an opening that Windows
+// refused, and the stop event of each console control event.
+#pragma once
+
+#include <optional>
+
+#include "textio/failure.h"
+#include "textio/os/stop_event.h"
+
+namespace realbits::os::windows {
+
+// Windows' numbers, as <windows.h> defines them (windows_system.cpp checks that they agree).
+namespace code {
+inline constexpr unsigned long kFileNotFound = 2;          // ERROR_FILE_NOT_FOUND
+inline constexpr unsigned long kPathNotFound = 3;          // ERROR_PATH_NOT_FOUND
+inline constexpr unsigned long kTooManyOpenFiles = 4;      // ERROR_TOO_MANY_OPEN_FILES
+inline constexpr unsigned long kAccessDenied = 5;          // ERROR_ACCESS_DENIED
+inline constexpr unsigned long kInvalidDrive = 15;         // ERROR_INVALID_DRIVE
+inline constexpr unsigned long kWriteProtect = 19;         // ERROR_WRITE_PROTECT
+inline constexpr unsigned long kSharingViolation = 32;     // ERROR_SHARING_VIOLATION
+inline constexpr unsigned long kLockViolation = 33;        // ERROR_LOCK_VIOLATION
+inline constexpr unsigned long kInvalidName = 123;         // ERROR_INVALID_NAME
+inline constexpr unsigned long kBadPathname = 161;         // ERROR_BAD_PATHNAME
+inline constexpr unsigned long kFilenameExcedRange = 206;  // ERROR_FILENAME_EXCED_RANGE
+inline constexpr unsigned long kDirectory = 267;           // ERROR_DIRECTORY
+
+inline constexpr unsigned long kCtrlC = 0;         // CTRL_C_EVENT
+inline constexpr unsigned long kCtrlBreak = 1;     // CTRL_BREAK_EVENT
+inline constexpr unsigned long kCtrlClose = 2;     // CTRL_CLOSE_EVENT
+inline constexpr unsigned long kCtrlLogoff = 5;    // CTRL_LOGOFF_EVENT
+inline constexpr unsigned long kCtrlShutdown = 6;  // CTRL_SHUTDOWN_EVENT
+}  // namespace code
+
+// Writing refused (access denied, a write-protected medium): the opening is asked again for
+// reading only.
+inline bool isAccessRefusal(unsigned long error) {
+    return error == code::kAccessDenied || error == code::kWriteProtect;
+}
+
+// The failure number of an opening that Windows refused with `error` (GetLastError).
+inline int openFailureNumber(unsigned long error) {
+    using namespace textio::failure;
+    switch (error) {
+        case code::kFileNotFound:
+        case code::kPathNotFound:
+        case code::kInvalidDrive:
+            return kFileNotFound;
+        case code::kAccessDenied:
+        case code::kWriteProtect:
+            return kPermissionDenied;
+        case code::kInvalidName:
+        case code::kBadPathname:
+        case code::kFilenameExcedRange:
+        case code::kDirectory:
+            return kFileNameError;
+        default:  // a sharing or lock violation, too many open files and every other refusal
+            return kOpenFailure;
+    }
+}
+
+// The stop event of a console control event; none for the others, which are left to Windows.
+inline std::optional<StopEvent> stopEventOf(unsigned long controlType) {
+    switch (controlType) {
+        case code::kCtrlC:
+            return StopEvent::ControlC;
+        case code::kCtrlBreak:
+            return StopEvent::ControlBreak;
+        case code::kCtrlClose:
+        case code::kCtrlLogoff:
+        case code::kCtrlShutdown:
+            return StopEvent::WindowClose;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace realbits::os::windows
