@@ -105,11 +105,16 @@ void compareDialogues(long first, long step, long n, int out) {
             at += static_cast<std::size_t>(written);
         }
     };
+    const ::testing::TestResult& recorded =
+        *::testing::UnitTest::GetInstance()->current_test_info()->result();
     for (long i = first; i < n; i += step) {
         std::string input = dialogue(i);
+        int failuresBefore = recorded.total_part_count();
         std::string different = difference(run(input, ""), run(input, REALBITS_LINUX_BINARY));
-        // A line end without CR is a failure that runProgram has recorded.
-        if (different.empty() && ::testing::Test::HasFailure()) different = "console line ends";
+        // A console line end without CR is a failure that runProgram has recorded.
+        if (different.empty() && recorded.total_part_count() > failuresBefore) {
+            different = "a console line end without CR";
+        }
         if (different.empty()) {
             ++passed;
         } else {
