@@ -82,10 +82,10 @@ target_compile_definitions(realbits_windows_tests PRIVATE
 add_dependencies(realbits_windows_tests realbits_windows_program realbits_windows_helpers)
 
 gtest_discover_tests(realbits_e2e_tests TEST_PREFIX windows. TEST_FILTER -${realbits_posix_only_filter}
-                     TEST_LIST realbits_windows_e2e DISCOVERY_TIMEOUT 60
+                     TEST_LIST realbits_windows_e2e DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                      PROPERTIES LABELS windows FIXTURES_REQUIRED realbits_wine)
 gtest_discover_tests(realbits_windows_tests TEST_PREFIX windows. TEST_LIST realbits_windows_own
-                     DISCOVERY_TIMEOUT 60
+                     DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                      PROPERTIES LABELS windows FIXTURES_REQUIRED realbits_wine)
 # The program under test and its runner, for the tests found above (a list property cannot pass
 # through the discovery).

@@ -76,8 +76,8 @@ std::string difference(const Run& windows, const Run& other) {
     };
     if (windows.result.exitStatus != other.result.exitStatus) {
         return "exit status " + std::to_string(windows.result.exitStatus) + " against " +
-               std::to_string(other.result.exitStatus) + ", error output \"" +
-               windows.result.err + "\" against \"" + other.result.err + "\"";
+               std::to_string(other.result.exitStatus) + ", error output \"" + windows.result.err +
+               "\" against \"" + other.result.err + "\"";
     }
     if (windows.result.out != other.result.out) {
         return "console" + firstDifference(windows.result.out, other.result.out);
