@@ -86,10 +86,24 @@ Request readCommandLine(int argc, char** argv) {
     return {};
 }
 
-// Writes the text to the standard output; a failed write ends the run with failure 38 of the
+// The text with the console's line end after each of its lines.
+std::string consoleLines(const os::System& system, std::string_view text) {
+    std::string lines;
+    for (char c : text) {
+        if (c == '\n') {
+            lines += system.consoleLineEnd();
+        } else {
+            lines += c;
+        }
+    }
+    return lines;
+}
+
+// Writes the lines to the standard output; a failed write ends the run with failure 38 of the
 // console, as in the dialogue.
 int print(os::System& system, textio::ResultFile& resultFile, std::string_view text) {
-    if (system.writeOutput(text.data(), text.size()) != 0) {
+    const std::string lines = consoleLines(system, text);
+    if (system.writeOutput(lines.data(), lines.size()) != 0) {
         resultFile.fatalIoReport(textio::failure::kWriteError, textio::kConsoleOutput);
     }
     return 0;
@@ -107,7 +121,8 @@ int main(int argc, char** argv) {
         case Request::Action::Version:
             return print(system, resultFile, kVersion);
         case Request::Action::UsageError:
-            system.writeError("realbits: " + request.problem + "; try 'realbits --help'\n");
+            system.writeError(
+                consoleLines(system, "realbits: " + request.problem + "; try 'realbits --help'\n"));
             return kUsageError;
         case Request::Action::Dialogue:
             break;

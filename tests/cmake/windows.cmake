@@ -1,18 +1,17 @@
 # The Windows program: realbits.exe cross-built with mingw-w64 and tested here under Wine, in a
-# fresh prefix inside the build tree whose wineserver runs from the first test to the last.
-#
-#   cmake -S . -B build-wine -DREALBITS_WINDOWS_TESTS=ON && cmake --build build-wine -j "$(nproc)"
-#   ctest --test-dir build-wine -L windows -j "$(nproc)"
-#
-# The end-to-end tests run realbits.exe through Wine (the runner windows/wine-run of the build
-# tree), all but those that depend on POSIX (listed below); tests/windows holds the tests of the
-# Windows program alone: file names and opening failures, the console's stop events, and random
-# dialogues compared with the Linux build.
+# fresh prefix inside the build tree whose wineserver runs from the first test to the last (the
+# README's Windows section has the command). The end-to-end tests run realbits.exe through Wine
+# (the runner windows/wine-run of the build tree), all but those that depend on POSIX (listed
+# below); tests/windows holds the tests of the Windows program alone: file names and opening
+# failures, the console's stop events, and random dialogues compared with the Linux build.
 option(REALBITS_WINDOWS_TESTS "Cross-build realbits.exe and test it under Wine" OFF)
 if(NOT REALBITS_WINDOWS_TESTS OR NOT TARGET realbits_e2e_tests)
   return()
 endif()
 
+if(CMAKE_VERSION VERSION_LESS 3.22)
+  message(FATAL_ERROR "The Windows tests need CMake 3.22 or later (to filter discovered tests)")
+endif()
 find_program(REALBITS_WINE wine REQUIRED)
 include(ExternalProject)
 
@@ -89,7 +88,11 @@ gtest_discover_tests(realbits_windows_tests TEST_PREFIX windows. TEST_LIST realb
                      PROPERTIES LABELS windows FIXTURES_REQUIRED realbits_wine)
 # The program under test and its runner, for the tests found above (a list property cannot pass
 # through the discovery).
-file(WRITE ${realbits_windows}/environment.cmake
-     "set_tests_properties(\${realbits_windows_e2e} \${realbits_windows_own} PROPERTIES ENVIRONMENT
-  \"REALBITS_BINARY=${realbits_windows_exe};REALBITS_RUNNER=${realbits_windows}/wine-run\")\n")
+file(WRITE ${realbits_windows}/environment.cmake "\
+set(realbits_windows_found \${realbits_windows_e2e} \${realbits_windows_own})
+if(realbits_windows_found)
+  set_tests_properties(\${realbits_windows_found} PROPERTIES ENVIRONMENT
+    \"REALBITS_BINARY=${realbits_windows_exe};REALBITS_RUNNER=${realbits_windows}/wine-run\")
+endif()
+")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${realbits_windows}/environment.cmake)
