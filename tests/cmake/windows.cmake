@@ -19,6 +19,7 @@ set(realbits_windows ${CMAKE_BINARY_DIR}/windows)
 set(realbits_windows_toolchain ${PROJECT_SOURCE_DIR}/cmake/toolchains/x86_64-w64-mingw32.cmake)
 set(realbits_windows_exe ${realbits_windows}/program/app/realbits.exe)
 set(realbits_console_events ${realbits_windows}/helper/console_events.exe)
+set(realbits_desktop_holder ${realbits_windows}/helper/desktop_holder.exe)
 # Both are built on every build: the cross builds follow their sources themselves.
 ExternalProject_Add(realbits_windows_program
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
@@ -33,17 +34,18 @@ ExternalProject_Add(realbits_windows_helpers
   CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${realbits_windows_toolchain} -DCMAKE_BUILD_TYPE=Release
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS ${realbits_console_events})
+  BUILD_BYPRODUCTS ${realbits_console_events} ${realbits_desktop_holder})
 
 set(realbits_wine_prefix ${realbits_windows}/prefix)
 configure_file(windows/wine-run.in ${realbits_windows}/wine-run @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE)
 
-# The Wine set-up around the tests: the prefix and its wineserver, stopped after the last test.
+# The Wine set-up around the tests: the prefix, its wineserver and its desktop, stopped after the
+# last test.
 add_test(NAME windows.wine-start
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-prefix start ${realbits_wine_prefix}
-                 ${realbits_windows}/wine-run)
+                 ${realbits_windows}/wine-run ${realbits_desktop_holder})
 add_test(NAME windows.wine-stop
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-prefix stop ${realbits_wine_prefix})
 set_tests_properties(windows.wine-start PROPERTIES FIXTURES_SETUP realbits_wine LABELS windows)

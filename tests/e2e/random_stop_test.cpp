@@ -121,19 +121,12 @@ TEST(RandomStops, LeaveOneStopLineAndAPrefixOfWholeLines) {
         // What the run wrote before the stop; a line it left open (the line of bit groups) has
         // been ended with CR LF.
         const std::string kept = dir.read("t-4.rez").value_or("");
-        std::string written = kept;
-        bool endedOpenLine = false;
-        if (!wholeFile.starts_with(kept) && kept.ends_with("\r\n")) {
-            written.resize(kept.size() - 2);
-            endedOpenLine = !written.ends_with("\n") &&
-                            written.substr(written.rfind('\n') + 1).starts_with("bx:");
-        }
-        bool isWhole = wholeFile.starts_with(written) &&
-                       (written.empty() || endedOpenLine || written.ends_with("\r\n"));
-        EXPECT_TRUE(isWhole) << kept.size() << " bytes, ending with "
-                             << kept.substr(kept.size() - std::min<std::size_t>(kept.size(), 40));
-        wholeLines += isWhole ? 1 : 0;
-        endedLines += endedOpenLine ? 1 : 0;
+        const StoppedFile file = stoppedFile(kept, wholeFile);
+        EXPECT_TRUE(file.whole) << kept.size() << " bytes, ending with "
+                                << kept.substr(kept.size() -
+                                               std::min<std::size_t>(kept.size(), 40));
+        wholeLines += file.whole ? 1 : 0;
+        endedLines += file.endedOpenLine ? 1 : 0;
     }
     std::cout << "random stops (seed " << kSeed << ", " << span.count() << " us of batch): " << runs
               << " runs, " << stopped << " stopped (" << endedLines

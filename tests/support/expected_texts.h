@@ -1,6 +1,6 @@
 // Texts that several end-to-end tests expect, written out by hand once: the dialogue's console
-// texts, the result file's header for kind 4 and the report of the REAL(4) value 1.5, and how
-// the fatal report names a file of the test's directory.
+// texts, the result file's header for kind 4 and the report of the REAL(4) value 1.5, how the
+// fatal report names a file of the test's directory, and what a stop may leave in a file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -90,6 +90,27 @@ inline std::set<std::string> filesIn(const TempDir& dir) {
         names.insert(entry.path().filename().string());
     }
     return names;
+}
+
+// What a stop at some moment of a run left in its result file (`kept`), against the file of the
+// same run without the stop (`whole`).
+struct StoppedFile {
+    // A prefix of `whole` made of whole lines, or nothing: a line of bit groups that the stop
+    // found open has been ended with CR LF.
+    bool whole = false;
+    bool endedOpenLine = false;  // the stop ended the line of bit groups
+};
+inline StoppedFile stoppedFile(const std::string& kept, const std::string& whole) {
+    StoppedFile file;
+    std::string written = kept;
+    if (!whole.starts_with(kept) && kept.ends_with("\r\n")) {
+        written.resize(kept.size() - 2);
+        file.endedOpenLine =
+            !written.ends_with("\n") && written.substr(written.rfind('\n') + 1).starts_with("bx:");
+    }
+    file.whole = whole.starts_with(written) &&
+                 (written.empty() || file.endedOpenLine || written.ends_with("\r\n"));
+    return file;
 }
 
 // A fatal report: its line on the error output and its number as the exit status.

@@ -302,7 +302,11 @@ class WindowsSystem final : public System {
 
     void holdStopEvents() override { stopGate().enter(); }
 
-    [[noreturn]] void exitProcess(int status) override { std::exit(status); }
+    // A stop that has begun ends the process itself; one that comes later is held off.
+    [[noreturn]] void exitProcess(int status) override {
+        stopGate().enter();
+        std::exit(status);
+    }
 };
 
 // The steps of a stop, on the thread of the console's control events, with the stop gate held.
