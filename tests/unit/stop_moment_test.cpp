@@ -7,12 +7,9 @@
 #include <cerrno>
 #include <string>
 
-#include "dialogue/dialogue_driver.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/memory_dialogue.h"
 #include "textio/os/memory_system.h"
-#include "textio/record_writer.h"
-#include "textio/result_file.h"
-#include "textio/value_reader.h"
 
 namespace realbits::testing {
 namespace {
@@ -76,16 +73,7 @@ TEST_P(StopMoment, LeavesItsLineItsStatusAndAFileOfWholeLines) {
     MemorySystem system(c.input);
     system.files["t-4.rez"] = kEarlier;
     system.happening = c.happening;
-    textio::ResultFile resultFile(system);
-    textio::RecordWriter writer(system, resultFile);
-    textio::ValueReader reader(system, resultFile);
-    int status = -1;
-    try {
-        dialogue::DialogueDriver(writer, reader).run();
-        resultFile.endRun();
-    } catch (const os::ProcessExit& exit) {
-        status = exit.status;
-    }
+    int status = runDialogue(system);
     EXPECT_EQ(system.error, c.err);
     EXPECT_EQ(status, c.exitStatus);
     EXPECT_EQ(system.files["t-4.rez"], c.file);

@@ -10,12 +10,9 @@
 #include <ostream>
 #include <string>
 
-#include "dialogue/dialogue_driver.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/memory_dialogue.h"
 #include "textio/os/memory_system.h"
-#include "textio/record_writer.h"
-#include "textio/result_file.h"
-#include "textio/value_reader.h"
 
 namespace realbits::os::windows {
 namespace {
@@ -81,16 +78,7 @@ TEST_P(ConsoleControl, StopsTheRunWithItsLineAndStatus) {
     happening.at.fileEndsWith = "x: 1.500000E+00\r\n";
     happening.stop = *event;
     system.happening = happening;
-    textio::ResultFile resultFile(system);
-    textio::RecordWriter writer(system, resultFile);
-    textio::ValueReader reader(system, resultFile);
-    int status = -1;
-    try {
-        dialogue::DialogueDriver(writer, reader).run();
-        resultFile.endRun();
-    } catch (const ProcessExit& exit) {
-        status = exit.status;
-    }
+    int status = realbits::testing::runDialogue(system);
     EXPECT_EQ(system.error, e.line);
     EXPECT_EQ(status, e.exitStatus);
     EXPECT_EQ(system.files["t-4.rez"], realbits::testing::kHeader4 + "x: 1.500000E+00\r\n");

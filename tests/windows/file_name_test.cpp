@@ -14,7 +14,9 @@
 namespace realbits::testing {
 namespace {
 
-class WindowsProgram : public ::testing::Test {
+// The tests of Windows' names, which need the Windows program.
+template <class Case>
+class WindowsNames : public ::testing::TestWithParam<Case> {
   protected:
     void SetUp() override {
         if (!programUnderTest().windows) GTEST_SKIP() << "the program under test is not Windows'";
@@ -30,12 +32,7 @@ void PrintTo(const RefusedName& name, std::ostream* os) {
     *os << name.name;
 }
 
-class RefusedNames : public ::testing::TestWithParam<RefusedName> {
-  protected:
-    void SetUp() override {
-        if (!programUnderTest().windows) GTEST_SKIP() << "the program under test is not Windows'";
-    }
-};
+using RefusedNames = WindowsNames<RefusedName>;
 
 TEST_P(RefusedNames, AreFailure43AndCreateNoFile) {
     const std::string& baseName = GetParam().baseName;
@@ -55,34 +52,46 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedName{"CarriageReturn", "a\rb"}, RefusedName{"Tab", "a\tb"}),
     [](const ::testing::TestParamInfo<RefusedName>& p) { return std::string(p.param.name); });
 
-TEST_F(WindowsProgram, ABackslashSeparatesFolders) {
+struct AcceptedName {
+    const char* name;
+    std::string baseName;     // typed, in a folder `sub` that exists
+    std::string created;      // the file as Linux names it
+    std::string missing;      // typed, in a folder that does not exist ...
+    std::string missingPath;  // ... and the file the failure names, below the directory
+};
+
+void PrintTo(const AcceptedName& name, std::ostream* os) {
+    *os << name.name;
+}
+
+using AcceptedNames = WindowsNames<AcceptedName>;
+
+// A name is opened where it points, and a failure names the file's full path in the code page
+// the name was typed in.
+TEST_P(AcceptedNames, OpenTheirFileOrNameItInTheFailure) {
+    const AcceptedName& c = GetParam();
     TempDir dir;
     std::filesystem::create_directory(dir.file("sub"));
-    RunResult result = runProgram(dir, "4\nsub\\ab\n1.5\nn\n");
+    RunResult result = runProgram(dir, "4\n" + c.baseName + "\n1.5\nn\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(dir.read("sub/ab-4.rez"), kHeader4 + kReport15);
+    EXPECT_EQ(dir.read(c.created), kHeader4 + kReport15);
 
-    RunResult missing = runProgram(dir, "4\nno\\ab\n1.5\nn\n");
+    RunResult missing = runProgram(dir, "4\n" + c.missing + "\n1.5\nn\n");
     expectFailure(missing, 29,
                   "realbits: severe (29): file not found, unit 1, file " +
-                      fullPath(dir, "no/ab-4.rez") + "\n");
+                      fullPath(dir, c.missingPath) + "\n");
 }
 
-// The bytes C8 E9 80 are "Èé€" in code page 1252; Wine names the file on Linux in UTF-8.
-TEST_F(WindowsProgram, BytesAbove127AreCharactersOfTheAnsiCodePage) {
-    TempDir dir;
-    RunResult result = runProgram(dir, "4\n\xc8\xe9\x80\n1.5\nn\n");
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(dir.read("\xc3\x88\xc3\xa9\xe2\x82\xac-4.rez"), kHeader4 + kReport15);
-
-    // The full path of a failure is named back in the same code page.
-    RunResult missing = runProgram(dir, "4\n\xe9/ab\n1.5\nn\n");
-    expectFailure(missing, 29,
-                  "realbits: severe (29): file not found, unit 1, file " +
-                      fullPath(dir, "\xe9/ab-4.rez") + "\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Names, AcceptedNames,
+    ::testing::Values(
+        AcceptedName{"BackslashSeparatesFolders", "sub\\ab", "sub/ab-4.rez", "no\\ab",
+                     "no/ab-4.rez"},
+        // The bytes C8 E9 80 are "Èé€" in code page 1252; Wine names the file on Linux in UTF-8.
+        AcceptedName{"BytesAbove127AreOfTheAnsiCodePage", "sub/\xc8\xe9\x80",
+                     "sub/\xc3\x88\xc3\xa9\xe2\x82\xac-4.rez", "\xe9/ab", "\xe9/ab-4.rez"}),
+    [](const ::testing::TestParamInfo<AcceptedName>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace realbits::testing
