@@ -98,15 +98,18 @@ struct StoppedFile {
     // A prefix of `whole` made of whole lines, or nothing: a line of bit groups that the stop
     // found open has been ended with CR LF.
     bool whole = false;
-    bool endedOpenLine = false;  // the stop ended the line of bit groups
+    bool endedOpenLine = false;  // the stop ended a line of bit groups
 };
 inline StoppedFile stoppedFile(const std::string& kept, const std::string& whole) {
     StoppedFile file;
     std::string written = kept;
     if (!whole.starts_with(kept) && kept.ends_with("\r\n")) {
         written.resize(kept.size() - 2);
+        // The line "bx:" and the groups, or for REAL(16) its second line: three blanks and the
+        // groups.
+        const std::string last = written.substr(written.rfind('\n') + 1);
         file.endedOpenLine =
-            !written.ends_with("\n") && written.substr(written.rfind('\n') + 1).starts_with("bx:");
+            !written.ends_with("\n") && (last.starts_with("bx:") || last.starts_with("   "));
     }
     file.whole = whole.starts_with(written) &&
                  (written.empty() || file.endedOpenLine || written.ends_with("\r\n"));

@@ -21,7 +21,7 @@ namespace realbits::testing {
 namespace {
 
 constexpr unsigned kSeed = 20261221;
-constexpr int kRuns = 20;
+constexpr int kRuns = 30;
 const std::string kControlC = "realbits: error (200): program aborting due to control-C event\n";
 
 // The batch without its last reply: the program then waits at the question, so that a stop always
@@ -93,12 +93,13 @@ TEST(RandomControlC, LeavesOneStopLineAndAPrefixOfWholeLines) {
         const std::string kept = dir.read("bench-16.rez").value_or("");
         const StoppedFile file = stoppedFile(kept, wholeFile);
         EXPECT_TRUE(file.whole) << kept.size() << " bytes, ending with "
-                                << kept.substr(kept.size() - std::min<std::size_t>(kept.size(), 40));
+                                << kept.substr(kept.size() -
+                                               std::min<std::size_t>(kept.size(), 40));
         wholeFiles += file.whole ? 1 : 0;
         endedLines += file.endedOpenLine ? 1 : 0;
     }
-    std::cout << "random Ctrl+C (seed " << kSeed << ", " << span.count() << " us of batch): "
-              << kRuns << " runs, " << stopped << " stopped (" << endedLines
+    std::cout << "random Ctrl+C (seed " << kSeed << ", " << span.count()
+              << " us of batch): " << kRuns << " runs, " << stopped << " stopped (" << endedLines
               << " inside the line of bit groups), " << wholeFiles << " files whole\n";
 }
 
