@@ -2,8 +2,8 @@
 # fresh prefix inside the build tree whose wineserver runs from the first test to the last (the
 # README's Windows section has the command). The end-to-end tests run realbits.exe through Wine
 # (the runner windows/wine-run of the build tree), all but those that depend on POSIX (listed
-# below); tests/windows holds the tests of the Windows program alone: file names and opening
-# failures, the console's stop events, and random dialogues compared with the Linux build.
+# below), random dialogues among them against the Linux program; tests/windows holds the tests of
+# the Windows program alone: its file names and the console's stop events.
 option(REALBITS_WINDOWS_TESTS "Cross-build realbits.exe and test it under Wine" OFF)
 if(NOT REALBITS_WINDOWS_TESTS OR NOT TARGET realbits_e2e_tests)
   return()
@@ -37,6 +37,19 @@ ExternalProject_Add(realbits_windows_helpers
   BUILD_BYPRODUCTS ${realbits_console_events} ${realbits_desktop_holder})
 
 set(realbits_wine_prefix ${realbits_windows}/prefix)
+# Debian's Wine has no preloader to reserve Wine's fixed addresses before the system's loader maps
+# anything, so with the address space laid out at random a start fails now and then ("failed to
+# map the shared user data", status 1): the runner turns the randomisation off where the machine
+# lets it.
+set(realbits_wine_launcher "")
+find_program(REALBITS_SETARCH setarch)
+if(REALBITS_SETARCH)
+  execute_process(COMMAND ${REALBITS_SETARCH} ${CMAKE_HOST_SYSTEM_PROCESSOR} -R true
+                  RESULT_VARIABLE realbits_setarch_status OUTPUT_QUIET ERROR_QUIET)
+  if(realbits_setarch_status EQUAL 0)
+    set(realbits_wine_launcher "'${REALBITS_SETARCH}' ${CMAKE_HOST_SYSTEM_PROCESSOR} -R ")
+  endif()
+endif()
 configure_file(windows/wine-run.in ${realbits_windows}/wine-run @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE)
@@ -78,8 +91,7 @@ file(GLOB realbits_windows_test_sources CONFIGURE_DEPENDS
 add_executable(realbits_windows_tests ${realbits_windows_test_sources})
 target_link_libraries(realbits_windows_tests PRIVATE realbits_test_support GTest::gtest_main)
 target_compile_definitions(realbits_windows_tests PRIVATE
-  REALBITS_CONSOLE_EVENTS="${realbits_console_events}"
-  REALBITS_LINUX_BINARY="$<TARGET_FILE:realbits>")
+  REALBITS_CONSOLE_EVENTS="${realbits_console_events}")
 add_dependencies(realbits_windows_tests realbits_windows_program realbits_windows_helpers)
 
 gtest_discover_tests(realbits_e2e_tests TEST_PREFIX windows. TEST_FILTER -${realbits_posix_only_filter}
@@ -88,13 +100,14 @@ gtest_discover_tests(realbits_e2e_tests TEST_PREFIX windows. TEST_FILTER -${real
 gtest_discover_tests(realbits_windows_tests TEST_PREFIX windows. TEST_LIST realbits_windows_own
                      DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                      PROPERTIES LABELS windows FIXTURES_REQUIRED realbits_wine)
-# The program under test and its runner, for the tests found above (a list property cannot pass
-# through the discovery).
-file(WRITE ${realbits_windows}/environment.cmake "\
+# The program under test, its runner and the build it must agree with on random dialogues (the
+# Linux program), for the tests found above: a list property cannot pass through the discovery.
+file(GENERATE OUTPUT ${realbits_windows}/environment.cmake CONTENT "\
 set(realbits_windows_found \${realbits_windows_e2e} \${realbits_windows_own})
 if(realbits_windows_found)
   set_tests_properties(\${realbits_windows_found} PROPERTIES ENVIRONMENT
-    \"REALBITS_BINARY=${realbits_windows_exe};REALBITS_RUNNER=${realbits_windows}/wine-run\")
+    \"REALBITS_BINARY=${realbits_windows_exe};REALBITS_RUNNER=${realbits_windows}/wine-run;\\
+REALBITS_REFERENCE_BINARY=$<TARGET_FILE:realbits>\")
 endif()
 ")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${realbits_windows}/environment.cmake)

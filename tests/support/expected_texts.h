@@ -79,6 +79,14 @@ inline const std::string kBetweenReports = " \r\n";
 inline const std::string kEndOfInput =
     "realbits: severe (24): end-of-file during read, unit -4, file CONIN$\n";
 
+// The lines of the console's stop events.
+inline const std::string kControlCLine =
+    "realbits: error (200): program aborting due to control-C event\n";
+inline const std::string kControlBreakLine =
+    "realbits: error (200): program aborting due to control-BREAK event\n";
+inline const std::string kWindowCloseLine =
+    "realbits: error (200): program aborting due to window-CLOSE event\n";
+
 // How the program names a file of the directory in its messages.
 inline std::string fullPath(const TempDir& dir, const std::string& name) {
     return programPath(std::filesystem::canonical(dir.path()).string() + "/" + name);

@@ -230,6 +230,9 @@ RunResult runProgram(const TempDir& dir, const RunOptions& options) {
     int errPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) fail("pipe");
     if (options.stdinMode == RunOptions::Stdin::Pipe && ::pipe(inPipe) != 0) fail("pipe");
+    // Before the fork: the child must find the program under test known (when another thread
+    // was finding it at the fork, the child would wait for that thread for ever).
+    const bool windows = consoleOfWindows(options);
 
     pid_t pid = ::fork();
     if (pid < 0) fail("fork");
@@ -284,7 +287,6 @@ RunResult runProgram(const TempDir& dir, const RunOptions& options) {
     setNonBlocking(errPipe[0]);
 
     RunResult result;
-    bool windows = consoleOfWindows(options);
     ConsoleText out(windows);
     ConsoleText err(windows);
     bool outOpen = outPipe[0] >= 0;

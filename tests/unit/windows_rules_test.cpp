@@ -17,6 +17,10 @@
 namespace realbits::os::windows {
 namespace {
 
+using realbits::testing::kControlBreakLine;
+using realbits::testing::kControlCLine;
+using realbits::testing::kWindowCloseLine;
+
 struct Refusal {
     const char* name;
     unsigned long error;
@@ -60,12 +64,6 @@ void PrintTo(const ControlEvent& e, std::ostream* os) {
     *os << e.name;
 }
 
-const std::string kControlC = "realbits: error (200): program aborting due to control-C event\n";
-const std::string kControlBreak =
-    "realbits: error (200): program aborting due to control-BREAK event\n";
-const std::string kWindowClose =
-    "realbits: error (200): program aborting due to window-CLOSE event\n";
-
 class ConsoleControl : public ::testing::TestWithParam<ControlEvent> {};
 
 // The event arrives once the first report's echo is in the file: the file keeps every whole line.
@@ -86,11 +84,11 @@ TEST_P(ConsoleControl, StopsTheRunWithItsLineAndStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, ConsoleControl,
-                         ::testing::Values(ControlEvent{"CtrlC", 0, kControlC, 0},
-                                           ControlEvent{"CtrlBreak", 1, kControlBreak, 1},
-                                           ControlEvent{"CtrlClose", 2, kWindowClose, 2},
-                                           ControlEvent{"CtrlLogoff", 5, kWindowClose, 2},
-                                           ControlEvent{"CtrlShutdown", 6, kWindowClose, 2}),
+                         ::testing::Values(ControlEvent{"CtrlC", 0, kControlCLine, 0},
+                                           ControlEvent{"CtrlBreak", 1, kControlBreakLine, 1},
+                                           ControlEvent{"CtrlClose", 2, kWindowCloseLine, 2},
+                                           ControlEvent{"CtrlLogoff", 5, kWindowCloseLine, 2},
+                                           ControlEvent{"CtrlShutdown", 6, kWindowCloseLine, 2}),
                          [](const ::testing::TestParamInfo<ControlEvent>& p) {
                              return std::string(p.param.name);
                          });

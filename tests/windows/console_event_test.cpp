@@ -23,11 +23,8 @@ struct Event {
     int exitStatus;
 };
 
-const Event kControlC{"ControlC", "ctrl-c",
-                      "realbits: error (200): program aborting due to control-C event\n", 0};
-const Event kControlBreak{"ControlBreak", "ctrl-break",
-                          "realbits: error (200): program aborting due to control-BREAK event\n",
-                          1};
+const Event kControlC{"ControlC", "ctrl-c", kControlCLine, 0};
+const Event kControlBreak{"ControlBreak", "ctrl-break", kControlBreakLine, 1};
 
 struct Moment {
     const char* name;

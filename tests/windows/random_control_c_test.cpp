@@ -22,7 +22,6 @@ namespace {
 
 constexpr unsigned kSeed = 20261221;
 constexpr int kRuns = 30;
-const std::string kControlC = "realbits: error (200): program aborting due to control-C event\n";
 
 // The batch without its last reply: the program then waits at the question, so that a stop always
 // finds it running. Its console output stays below a pipe's capacity.
@@ -87,9 +86,9 @@ TEST(RandomControlC, LeavesOneStopLineAndAPrefixOfWholeLines) {
                      std::to_string(delay.count()) + " us");
         TempDir dir;
         RunResult result = runBatch(dir, input, true, delay);
-        EXPECT_EQ(result.err, kControlC);
+        EXPECT_EQ(result.err, kControlCLine);
         EXPECT_EQ(result.exitStatus, 0);
-        stopped += result.err == kControlC ? 1 : 0;
+        stopped += result.err == kControlCLine ? 1 : 0;
         const std::string kept = dir.read("bench-16.rez").value_or("");
         const StoppedFile file = stoppedFile(kept, wholeFile);
         EXPECT_TRUE(file.whole) << kept.size() << " bytes, ending with "
