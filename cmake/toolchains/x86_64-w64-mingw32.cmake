@@ -1,5 +1,6 @@
-# Cross build of realbits.exe for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64-posix):
-# one statically linked program that needs no DLL beyond the system's.
+# Cross build of realbits.exe for 64-bit Windows with Debian's mingw-w64
+# (g++-mingw-w64-x86-64-posix): one statically linked program that needs no DLL beyond the
+# system's. The README's Windows section has the command.
 #
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake
 set(CMAKE_SYSTEM_NAME Windows)

@@ -94,7 +94,8 @@ target_compile_definitions(realbits_windows_tests PRIVATE
   REALBITS_CONSOLE_EVENTS="${realbits_console_events}")
 add_dependencies(realbits_windows_tests realbits_windows_program realbits_windows_helpers)
 
-gtest_discover_tests(realbits_e2e_tests TEST_PREFIX windows. TEST_FILTER -${realbits_posix_only_filter}
+gtest_discover_tests(realbits_e2e_tests TEST_PREFIX windows.
+                     TEST_FILTER -${realbits_posix_only_filter}
                      TEST_LIST realbits_windows_e2e DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                      PROPERTIES LABELS windows FIXTURES_REQUIRED realbits_wine)
 gtest_discover_tests(realbits_windows_tests TEST_PREFIX windows. TEST_LIST realbits_windows_own
