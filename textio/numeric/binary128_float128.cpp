@@ -5,6 +5,7 @@
 #include <string>
 
 #include "textio/numeric/numeric.h"
+#include "textio/numeric/printed_length.h"
 
 #if !(defined(__HAVE_FLOAT128) && __HAVE_FLOAT128)
 // The C library has the functions, but its headers declare them only for compilers they know to
@@ -25,10 +26,7 @@ std::size_t format(real16 x, char conversion, int digits, char* buffer, std::siz
     // strfromf128 takes no "*" precision: the format is written first.
     char text[16];
     std::snprintf(text, sizeof text, "%%.%d%c", digits, conversion);
-    int length = strfromf128(buffer, size, text, magnitude(x));
-    return length < 0 || static_cast<std::size_t>(length) >= size
-               ? 0
-               : static_cast<std::size_t>(length);
+    return printedLength(strfromf128(buffer, size, text, magnitude(x)), size);
 }
 
 }  // namespace

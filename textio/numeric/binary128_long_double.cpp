@@ -6,6 +6,7 @@
 #include <string>
 
 #include "textio/numeric/numeric.h"
+#include "textio/numeric/printed_length.h"
 
 static_assert(LDBL_MANT_DIG == 113, "long double is not binary128 here");
 
@@ -13,10 +14,7 @@ namespace realbits::numeric {
 namespace {
 
 std::size_t format(real16 x, const char* form, int digits, char* buffer, std::size_t size) {
-    int length = std::snprintf(buffer, size, form, digits, magnitude(x));
-    return length < 0 || static_cast<std::size_t>(length) >= size
-               ? 0
-               : static_cast<std::size_t>(length);
+    return printedLength(std::snprintf(buffer, size, form, digits, magnitude(x)), size);
 }
 
 }  // namespace

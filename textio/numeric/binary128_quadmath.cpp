@@ -4,15 +4,13 @@
 #include <string>
 
 #include "textio/numeric/numeric.h"
+#include "textio/numeric/printed_length.h"
 
 namespace realbits::numeric {
 namespace {
 
 std::size_t format(real16 x, const char* form, int digits, char* buffer, std::size_t size) {
-    int length = quadmath_snprintf(buffer, size, form, digits, magnitude(x));
-    return length < 0 || static_cast<std::size_t>(length) >= size
-               ? 0
-               : static_cast<std::size_t>(length);
+    return printedLength(quadmath_snprintf(buffer, size, form, digits, magnitude(x)), size);
 }
 
 }  // namespace

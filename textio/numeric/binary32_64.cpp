@@ -6,6 +6,7 @@
 #include <string>
 
 #include "textio/numeric/numeric.h"
+#include "textio/numeric/printed_length.h"
 
 #if defined(REALBITS_HAVE_FLOAT_CHARCONV)
 #include <charconv>
@@ -66,11 +67,9 @@ std::size_t toText(T x, bool scientificForm, int digits, char* buffer, std::size
     *result.ptr = '\0';
     return static_cast<std::size_t>(result.ptr - buffer);
 #else
-    int length = std::snprintf(buffer, size, scientificForm ? "%.*e" : "%.*f", digits,
-                               static_cast<double>(std::fabs(x)));
-    return length < 0 || static_cast<std::size_t>(length) >= size
-               ? 0
-               : static_cast<std::size_t>(length);
+    return printedLength(std::snprintf(buffer, size, scientificForm ? "%.*e" : "%.*f", digits,
+                                       static_cast<double>(std::fabs(x))),
+                         size);
 #endif
 }
 
