@@ -81,20 +81,97 @@ int fixedPlatform(T x, int places, std::string& digits) {
     return fromFixed(buffer.data(), buffer.data() + length, places, digits);
 }
 
-}  // namespace
-
-int significantDigits(float x, int n, char* digits) {
-    return significantPlatform(x, n, digits);
-}
-int significantDigits(double x, int n, char* digits) {
-    return significantPlatform(x, n, digits);
-}
-
 // binary128: the program's own exact conversion; the platform's only beyond its 38 digits.
-int significantDigits(real16 x, int n, char* digits) {
+int significantConverted(real16 x, int n, char* digits) {
     if (int q; binary128::significantDigits(x, n, digits, q)) return q;
     binary128::noteDeclined();
     return significantPlatform(x, n, digits);
+}
+int significantConverted(float x, int n, char* digits) {
+    return significantPlatform(x, n, digits);
+}
+int significantConverted(double x, int n, char* digits) {
+    return significantPlatform(x, n, digits);
+}
+
+// The last conversion of a value to significant digits. A report shows one value in several
+// fields (its list-directed echo on the console, its echo in the result file), and the
+// conversion is most of a field's cost: the same digits again are copied, and fewer digits are
+// rounded from these where that is exact (see `fewerDigits`).
+template <class T>
+struct LastDigits {
+    static constexpr int kMaxDigits = 48;
+    T value{};
+    int count = 0;  // 0: none kept
+    int q = 0;
+    char digits[kMaxDigits];
+};
+
+template <class T>
+LastDigits<T>& lastDigits() {
+    thread_local LastDigits<T> last;
+    return last;
+}
+
+// The first n of the m > n correctly rounded digits `kept` (rounded at n, to nearest), when that
+// is the rounding of the exact value at n: always, except where the digits dropped are exactly 5
+// followed by zeros. Otherwise the n-digit midpoint is an m-digit number other than the kept
+// one, at least one unit of the m-th digit from it, while the exact value lies within half that
+// unit of the kept digits: the exact value and the kept digits are on the same side of every
+// n-digit midpoint, and round alike. A carry out of the first digit gives "100..." and q + 1,
+// as the conversion itself does. Returns false where the dropped digits are a tie.
+bool fewerDigits(const char* kept, int m, int keptQ, int n, char* digits, int& q) {
+    const bool five = kept[n] == '5';
+    bool beyondFive = false;
+    for (int i = n + 1; five && !beyondFive && i < m; ++i)
+        beyondFive = kept[i] != '0';
+    if (five && !beyondFive) return false;
+    std::memcpy(digits, kept, static_cast<std::size_t>(n));
+    q = keptQ;
+    if (kept[n] < '5') return true;
+    int i = n - 1;
+    for (; i >= 0 && digits[i] == '9'; --i)
+        digits[i] = '0';
+    if (i >= 0) {
+        ++digits[i];
+    } else {
+        digits[0] = '1';
+        ++q;
+    }
+    return true;
+}
+
+template <class T>
+int significantKept(T x, int n, char* digits) {
+    LastDigits<T>& last = lastDigits<T>();
+    if (n > LastDigits<T>::kMaxDigits) return significantConverted(x, n, digits);
+    if (last.count > 0 && std::memcmp(&x, &last.value, sizeof x) == 0) {
+        if (n == last.count) {
+            std::memcpy(digits, last.digits, static_cast<std::size_t>(n));
+            return last.q;
+        }
+        if (int q; n < last.count && fewerDigits(last.digits, last.count, last.q, n, digits, q)) {
+            return q;
+        }
+    }
+    int q = significantConverted(x, n, digits);
+    last.value = x;
+    last.count = n;
+    last.q = q;
+    std::memcpy(last.digits, digits, static_cast<std::size_t>(n));
+    return q;
+}
+
+}  // namespace
+
+int significantDigits(float x, int n, char* digits) {
+    return significantKept(x, n, digits);
+}
+int significantDigits(double x, int n, char* digits) {
+    return significantKept(x, n, digits);
+}
+int significantDigits(real16 x, int n, char* digits) {
+    return significantKept(x, n, digits);
 }
 
 int fixedDigits(float x, int places, std::string& digits) {

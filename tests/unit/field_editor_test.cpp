@@ -138,6 +138,51 @@ TEST(FieldEditor, ExponentFormRoundsTiesToEvenAndCarriesIntoTheExponent) {
     });
 }
 
+// A value edited in a field of many digits, then in one of fewer (as a report echoes its value):
+// the second field is the rounding of the exact value, also where the first field's digits end
+// in 5 and zeros but the exact value lies off the tie, and at exact ties (to even).
+TEST(FieldEditor, FewerDigitsAfterMoreRoundTheExactValue) {
+    struct Case {
+        const char* what;
+        Item item;
+        Descriptor more;
+        std::string moreField;
+        Descriptor fewer;
+        std::string fewerField;
+    };
+    const Descriptor e13{'E', 13, 6};
+    const Descriptor e11{'E', 11, 3};
+    const Descriptor e24{'E', 24, 15};
+    const Descriptor d13{'D', 13, 3};
+    const std::vector<Case> cases = {
+        {"1.2345f lies above 1.2345", 1.2345f, e13, " 1.234500E+00", e11, "  1.235E+00"},
+        {"2.4685f lies below 2.4685", 2.4685f, e13, " 2.468500E+00", e11, "  2.468E+00"},
+        {"99995: tie, odd", 99995.0f, e13, " 9.999500E+04", e11, "  1.000E+05"},
+        {"99985: tie, even", 99985.0f, e13, " 9.998500E+04", e11, "  9.998E+04"},
+        {"1.2346f: up", 1.2346f, e13, " 1.234600E+00", e11, "  1.235E+00"},
+        {"1.2344f: down", 1.2344f, e13, " 1.234400E+00", e11, "  1.234E+00"},
+        {"a carry in both", 9.9999996f, e13, " 1.000000E+01", e11, "  1.000E+01"},
+        {"1.2345 lies below 1.2345", 1.2345, e24, "   1.234500000000000E+00", d13, "    1.234D+00"},
+        {"2.0625: tie, even", 2.0625, e24, "   2.062500000000000E+00", d13, "    2.062D+00"},
+        {"REAL(16) 1.2345 lies above 1.2345",
+         quad("1.2345"),
+         {'E', 40, 33},
+         " 1.2345" + rep(29, '0') + "E+00",
+         d13,
+         "    1.235D+00"},
+        {"REAL(16) 2.0625: tie, even",
+         quad("2.0625"),
+         {'E', 40, 33},
+         " 2.0625" + rep(29, '0') + "E+00",
+         d13,
+         "    2.062D+00"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(editField(c.more, 1, c.item), c.moreField) << c.what;
+        EXPECT_EQ(editField(c.fewer, 1, c.item), c.fewerField) << c.what;
+    }
+}
+
 TEST(FieldEditor, FixedFormRoundsAtTheLastPlace) {
     expectFields({
         {"0.75", {'F', 10, 7}, 0, 0.75f, " 0.7500000"},
