@@ -29,10 +29,9 @@ int openRetrying(const char* path, int flags) {
 
 }  // namespace
 
-int writeAll(int fd, const char* data, std::size_t size, std::size_t& written) {
+int writeRest(int fd, const char* data, std::size_t size, ssize_t first, std::size_t& written) {
     written = 0;
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
+    for (ssize_t n = first;; n = ::write(fd, data, size)) {
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -41,13 +40,8 @@ int writeAll(int fd, const char* data, std::size_t size, std::size_t& written) {
         data += n;
         size -= static_cast<std::size_t>(n);
         written += static_cast<std::size_t>(n);
+        if (size == 0) return 0;
     }
-    return 0;
-}
-
-int writeAll(int fd, const char* data, std::size_t size) {
-    std::size_t written;
-    return writeAll(fd, data, size, written);
 }
 
 void takeBack(int fd, std::size_t written) {

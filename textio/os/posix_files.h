@@ -5,15 +5,36 @@
 // async-signal-safe, as the POSIX stop handler calls it.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <string>
 
 namespace realbits::os::posix {
 
+// What is left of writeAll after its first call: going on after a short or interrupted write.
+// `first` is what that call returned.
+int writeRest(int fd, const char* data, std::size_t size, ssize_t first, std::size_t& written);
+
 // Writes all bytes, going on after short writes; returns 0 or errno. `written` counts the bytes
-// that went out.
-int writeAll(int fd, const char* data, std::size_t size, std::size_t& written);
-int writeAll(int fd, const char* data, std::size_t size);
+// that went out. Every record goes through here, nearly always in one call that writes it
+// whole: that call is inline, the rest apart.
+inline int writeAll(int fd, const char* data, std::size_t size, std::size_t& written) {
+    if (size == 0) {
+        written = 0;
+        return 0;
+    }
+    ssize_t n = ::write(fd, data, size);
+    if (n > 0 && static_cast<std::size_t>(n) == size) {
+        written = size;
+        return 0;
+    }
+    return writeRest(fd, data, size, n, written);
+}
+inline int writeAll(int fd, const char* data, std::size_t size) {
+    std::size_t written;
+    return writeAll(fd, data, size, written);
+}
 
 // A write that failed part-way at the end of a regular file (the file-size limit, a full disk)
 // is taken back, so that the file ends with the last write that went out whole and holds no
