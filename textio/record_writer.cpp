@@ -157,12 +157,8 @@ void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<con
     std::size_t recordStart = out.size();
     int scale = 0;
     bool noAdvance = false;
-    auto failHere = [&](int number) {
-        Statement statement(sink);
-        out.resize(recordStart);  // the record being built does not go out
-        deliver(statement);
-        resultFile_.fatalIoReport(number,
-                                  sink == Sink::ResultFile ? resultFile_.unit() : kConsoleOutput);
+    auto failHere = [this, sink, &recordStart](int number) {
+        failAppending(sink, recordStart, number);
     };
     std::vector<int>& groupCounts = groupCounts_;
     if (!groupCounts.empty()) groupCounts.clear();
@@ -230,8 +226,14 @@ void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<con
         ++item;
     }
     if (!noAdvance) out.append(lineEnd);
-    Statement statement(sink);
-    deliver(statement);
+    deliverPending(sink);
+}
+
+void RecordWriter::failAppending(Sink sink, std::size_t recordStart, int number) {
+    pending_.resize(recordStart);  // the record being built does not go out
+    deliverPending(sink);
+    resultFile_.fatalIoReport(number,
+                              sink == Sink::ResultFile ? resultFile_.unit() : kConsoleOutput);
 }
 
 // The field of a data item other than a text under A, into field_: 0, or the failure number
@@ -357,8 +359,7 @@ void RecordWriter::writeListDirected(Sink sink, std::span<const Item> items) {
         out.append(field_);
     }
     out.append(lineEnd);
-    Statement statement(sink);
-    deliver(statement);
+    deliverPending(sink);
 }
 
 void RecordWriter::beginRecord(Statement& statement) {
@@ -378,8 +379,12 @@ void RecordWriter::emit(Statement& statement, bool lineEnd) {
 }
 
 void RecordWriter::deliver(Statement& statement) {
-    if (statement.internal || pending_.empty()) return;
-    if (statement.sink == Sink::ResultFile) {
+    if (!statement.internal) deliverPending(statement.sink);
+}
+
+void RecordWriter::deliverPending(Sink sink) {
+    if (pending_.empty()) return;
+    if (sink == Sink::ResultFile) {
         resultFile_.write(pending_.view());
     } else if (system_.writeOutput(pending_.data(), pending_.size()) != 0) {
         pending_.clear();
