@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 #include "textio/decimal.h"
 #include "textio/failure.h"
@@ -16,12 +17,11 @@ using numeric::signBit;
 
 using numeric::uint128;
 
-// Scratch texts for one field; their buffers serve field after field.
-std::string& scratch(int which) {
-    thread_local std::string texts[2];
-    std::string& text = texts[which];
-    text.clear();
-    return text;
+// A scratch text for a fixed-point field's digits; its buffer serves field after field.
+std::string& digitScratch() {
+    thread_local std::string digits;
+    digits.clear();
+    return digits;
 }
 
 void asterisks(int w, std::string& out) {
@@ -31,9 +31,50 @@ void asterisks(int w, std::string& out) {
 // Right-aligns `text` in w columns, or w asterisks when it does not fit.
 void rightAligned(std::string_view text, int w, std::string& out) {
     if (static_cast<int>(text.size()) > w) return asterisks(w, out);
-    out.append(static_cast<std::size_t>(w) - text.size(), ' ');
-    out.append(text);
+    // The field's blanks and its text in one step: the field grows once.
+    std::size_t end = out.size() + static_cast<std::size_t>(w);
+    out.resize(end, ' ');
+    std::memcpy(out.data() + end - text.size(), text.data(), text.size());
 }
+
+// The text of a real field before it is aligned, on the stack (on the heap only for texts
+// longer than any the program's layouts give). The caller gives a bound of its length: the
+// appends need no checks of their own, as a field is built of a few short pieces.
+class FieldText {
+  public:
+    explicit FieldText(std::size_t bound) {
+        if (bound > sizeof local_) {
+            heap_ = std::make_unique<char[]>(bound);
+            data_ = heap_.get();
+        }
+    }
+    FieldText(const FieldText&) = delete;
+    FieldText& operator=(const FieldText&) = delete;
+
+    void push(char c) { data_[size_++] = c; }
+    void append(const char* text, std::size_t n) {
+        std::memcpy(data_ + size_, text, n);
+        size_ += n;
+    }
+    void append(std::string_view text) { append(text.data(), text.size()); }
+    void fill(std::size_t n, char c) {
+        std::memset(data_ + size_, c, n);
+        size_ += n;
+    }
+    void insert(std::size_t at, char c) {
+        std::memmove(data_ + at + 1, data_ + at, size_ - at);
+        data_[at] = c;
+        ++size_;
+    }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {data_, size_}; }
+
+  private:
+    char local_[96];
+    std::unique_ptr<char[]> heap_;
+    char* data_ = local_;
+    std::size_t size_ = 0;
+};
 
 // ----- I -----
 
@@ -137,9 +178,14 @@ void specialInFixedField(bool nan, bool negative, int w, std::string& out) {
     rightAligned(text, w, out);
 }
 
+// The most characters appendExponent writes for e.
+std::size_t exponentBound(int e) {
+    return 2 + static_cast<std::size_t>(e > 4 ? e : 4);
+}
+
 // The exponent part of an E or D field: with the letter for up to two digits, without it for
-// three and four; with e given, the letter and exactly e digits. Empty when it cannot be shown.
-void appendExponent(char letter, int exponent, int e, std::string& text) {
+// three and four; with e given, the letter and exactly e digits. False when it cannot be shown.
+bool appendExponent(char letter, int exponent, int e, FieldText& text) {
     int magnitude = exponent < 0 ? -exponent : exponent;
     int digits;
     if (e > 0) {
@@ -147,27 +193,24 @@ void appendExponent(char letter, int exponent, int e, std::string& text) {
         long limit = 1;
         for (int i = 0; i < e && i < 9; ++i)
             limit *= 10;
-        if (magnitude >= limit) {
-            text.clear();
-            return;
-        }
-        text += letter;
+        if (magnitude >= limit) return false;
+        text.push(letter);
     } else if (magnitude <= 99) {
         digits = 2;
-        text += letter;
+        text.push(letter);
     } else if (magnitude <= 999) {
         digits = 3;
     } else if (magnitude <= 9999) {
         digits = 4;
     } else {
-        text.clear();
-        return;
+        return false;
     }
-    text += exponent < 0 ? '-' : '+';
+    text.push(exponent < 0 ? '-' : '+');
     char buffer[12];
     char* end = std::to_chars(buffer, buffer + sizeof buffer, magnitude).ptr;
-    text.append(static_cast<std::size_t>(digits) - static_cast<std::size_t>(end - buffer), '0');
-    text.append(buffer, end);
+    text.fill(static_cast<std::size_t>(digits) - static_cast<std::size_t>(end - buffer), '0');
+    text.append(buffer, static_cast<std::size_t>(end - buffer));
+    return true;
 }
 
 // Exponent form Ew.d (or Dw.d, or Ew.dEe) with scale factor k.
@@ -194,45 +237,46 @@ void editExponentForm(char letter, int w, int d, int e, int k, T x, std::string&
         exponent = decimal::significantDigits(x, n, p) - k;
     }
 
-    std::string& text = scratch(0);
+    // A sign, a zero before the point, the point, the zeros after it, the digits, the exponent.
+    FieldText text(3 + static_cast<std::size_t>(k < 0 ? -k : 0) + static_cast<std::size_t>(n) +
+                   exponentBound(e));
     bool negative = signBit(x);
-    if (negative) text += '-';
+    if (negative) text.push('-');
     std::size_t leadingZeroAt = text.size();
     if (k > 0) {
         text.append(p, static_cast<std::size_t>(k));
-        text += '.';
+        text.push('.');
         text.append(p + k, static_cast<std::size_t>(n - k));
     } else {
-        text += '.';
-        text.append(static_cast<std::size_t>(-k), '0');
+        text.push('.');
+        text.fill(static_cast<std::size_t>(-k), '0');
         text.append(p, static_cast<std::size_t>(n));
     }
-    appendExponent(letter, exponent, e, text);
-    if (text.empty()) return asterisks(w, out);  // the exponent cannot be shown
-    if (k <= 0 && static_cast<int>(text.size()) < w) text.insert(leadingZeroAt, 1, '0');
-    rightAligned(text, w, out);
+    if (!appendExponent(letter, exponent, e, text)) return asterisks(w, out);
+    if (k <= 0 && static_cast<int>(text.size()) < w) text.insert(leadingZeroAt, '0');
+    rightAligned(text.view(), w, out);
 }
 
-// The mantissa of a fixed-point field from its integer digits and places: "0" before the point
-// only when it fits in `width` with the sign.
+// The mantissa of a fixed-point field from its integer digits and places, right-aligned in
+// `width`: "0" before the point only when it fits with the sign.
 void fixedText(bool negative, std::string_view digits, int integerDigits, int width,
-               std::string& text) {
-    if (negative) text += '-';
+               std::string& out) {
+    FieldText text(digits.size() + 3);  // a sign, a zero, the point
+    if (negative) text.push('-');
     std::size_t places = digits.size() - static_cast<std::size_t>(integerDigits);
-    if (integerDigits == 0 && static_cast<int>(text.size() + places) + 2 <= width) text += '0';
+    if (integerDigits == 0 && static_cast<int>(text.size() + places) + 2 <= width) text.push('0');
     text.append(digits.substr(0, static_cast<std::size_t>(integerDigits)));
-    text += '.';
+    text.push('.');
     text.append(digits.substr(static_cast<std::size_t>(integerDigits)));
+    rightAligned(text.view(), width, out);
 }
 
 template <class T>
 void editFixedForm(int w, int d, T x, std::string& out) {
     if (isNaN(x) || isInfinite(x)) return specialInFixedField(isNaN(x), signBit(x), w, out);
-    std::string& digits = scratch(0);
+    std::string& digits = digitScratch();
     int integerDigits = decimal::fixedDigits(x, d, digits);
-    std::string& text = scratch(1);
-    fixedText(signBit(x), digits, integerDigits, w, text);
-    rightAligned(text, w, out);
+    fixedText(signBit(x), digits, integerDigits, w, out);
 }
 
 // floor(log10(|x|)) or one less, from the binary exponent alone, for a finite nonzero x.
@@ -266,9 +310,7 @@ void editGeneralForm(int w, int d, int e, T x, std::string& out) {
         int q = decimal::significantDigits(x, d, p);
         if (q >= 0 && q <= d) {
             int width = w - (e + 2);
-            std::string& text = scratch(0);
-            fixedText(signBit(x), std::string_view(p, static_cast<std::size_t>(d)), q, width, text);
-            rightAligned(text, width, out);
+            fixedText(signBit(x), std::string_view(p, static_cast<std::size_t>(d)), q, width, out);
             out.append(static_cast<std::size_t>(e) + 2, ' ');
             return;
         }
