@@ -83,19 +83,8 @@ std::array<int, kMaxComputedWidths> bindWidths(const Layout& layout,
 
 }  // namespace
 
-void RecordWriter::writeFormatted(Sink sink, const Layout& layout,
-                                  std::initializer_list<Item> items,
-                                  std::initializer_list<Width> widths) {
-    writeFormatted(sink, layout, std::span<const Item>(items.begin(), items.size()),
-                   std::span<const Width>(widths.begin(), widths.size()));
-}
-
-void RecordWriter::writeFormatted(Sink sink, const Layout& layout, std::span<const Item> items,
-                                  std::span<const Width> widths) {
-    // A layout without T and X writes every field at the end of its record: the statement's
-    // records are appended as they come. One that moves in its record takes the way through the
-    // record's columns.
-    if (!layout.positions()) return writeAppending(sink, layout, items, widths);
+void RecordWriter::writeWalking(Sink sink, const Layout& layout, std::span<const Item> items,
+                                std::span<const Width> widths) {
     Statement statement(sink);
     beginRecord(statement);
     walk(statement, layout, items, widths);
@@ -157,9 +146,6 @@ void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<con
     std::size_t recordStart = out.size();
     int scale = 0;
     bool noAdvance = false;
-    auto failHere = [this, sink, &recordStart](int number) {
-        failAppending(sink, recordStart, number);
-    };
     std::vector<int>& groupCounts = groupCounts_;
     if (!groupCounts.empty()) groupCounts.clear();
     const Item* nextItem = items.data();
@@ -170,7 +156,7 @@ void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<con
             // The final ")": with items left, the record ends and the walk goes back (unless the
             // part it goes back to takes no items: then the statement cannot go on).
             if (nextItem == endItem || !layout.hasDataItems()) break;
-            if (nextItem == itemsAtRevert) failHere(failure::kTypeMismatch);
+            if (nextItem == itemsAtRevert) failAppending(sink, recordStart, failure::kTypeMismatch);
             itemsAtRevert = nextItem;
             out.append(lineEnd);
             recordStart = out.size();
@@ -183,17 +169,17 @@ void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<con
             const Item& value = *nextItem++;
             int w = item->w;
             if (item->wComputed && (w = computed(widthValues, item->wName)) < 0) {
-                failHere(failure::kFormatExpression);
+                failAppending(sink, recordStart, failure::kFormatExpression);
             }
             if (item->letter == 'A' && value.isText()) {
                 appendText(out, value.text, w);
             } else {
                 int m = item->m;
                 if (item->mComputed && (m = computed(widthValues, item->mName)) < 0) {
-                    failHere(failure::kFormatExpression);
+                    failAppending(sink, recordStart, failure::kFormatExpression);
                 }
                 if (int status = numericField(*item, w, m, scale, value); status != 0) {
-                    failHere(status);
+                    failAppending(sink, recordStart, status);
                 }
                 out.append(field_);
             }

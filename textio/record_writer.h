@@ -152,9 +152,18 @@ class RecordWriter {
     // name; a layout and widths whose names differ are a fault of the program (std::logic_error),
     // a value outside 0 to 32767 is failure 68.
     void writeFormatted(Sink sink, const Layout& layout, std::initializer_list<Item> items,
-                        std::initializer_list<Width> widths = {});
+                        std::initializer_list<Width> widths = {}) {
+        writeFormatted(sink, layout, std::span<const Item>(items.begin(), items.size()),
+                       std::span<const Width>(widths.begin(), widths.size()));
+    }
     void writeFormatted(Sink sink, const Layout& layout, std::span<const Item> items,
-                        std::span<const Width> widths = {});
+                        std::span<const Width> widths = {}) {
+        // A layout without T and X writes every field at the end of its record: the statement's
+        // records are appended as they come. One that moves in its record takes the way
+        // through the record's columns.
+        if (layout.positions()) return writeWalking(sink, layout, items, widths);
+        writeAppending(sink, layout, items, widths);
+    }
 
     // One list-directed write statement; the items may be none.
     void writeListDirected(Sink sink, std::initializer_list<Item> items);
@@ -171,6 +180,8 @@ class RecordWriter {
     struct Statement;
     void writeAppending(Sink sink, const Layout& layout, std::span<const Item> items,
                         std::span<const Width> widths);
+    void writeWalking(Sink sink, const Layout& layout, std::span<const Item> items,
+                      std::span<const Width> widths);
     void walk(Statement& statement, const Layout& layout, std::span<const Item> items,
               std::span<const Width> widths);
     int numericField(const LayoutItem& item, int w, int m, int scale, const Item& value);
