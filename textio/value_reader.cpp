@@ -63,17 +63,27 @@ bool isSign(char c) {
     return c == '+' || c == '-';
 }
 
-// Eight characters that are all decimal digits, tested at once: no byte below '0' (the
-// subtraction borrows) and none above '9' (the addition reaches the high bit).
-bool eightDigits(const char* p) {
+// Eight characters tested at once for decimal digits: the result is zero when all are digits,
+// with no byte below '0' (the subtraction borrows) and none above '9' (the addition reaches the
+// high bit).
+std::uint64_t nonDigits(const char* p) {
     std::uint64_t chunk;
     std::memcpy(&chunk, p, sizeof chunk);
-    return (((chunk + 0x4646464646464646u) | (chunk - 0x3030303030303030u)) &
-            0x8080808080808080u) == 0;
+    return ((chunk + 0x4646464646464646u) | (chunk - 0x3030303030303030u)) & 0x8080808080808080u;
+}
+bool eightDigits(const char* p) {
+    return nonDigits(p) == 0;
+}
+// Sixteen at once, for the longest answers: one test for two words.
+bool sixteenDigits(const char* p) {
+    return (nonDigits(p) | nonDigits(p + 8)) == 0;
 }
 
-// The end of the run of digits that starts at `pos`: long numbers pass eight digits at a time.
+// The end of the run of digits that starts at `pos`: long numbers pass sixteen digits at a
+// time, then eight.
 std::size_t afterDigits(std::string_view r, std::size_t pos) {
+    while (r.size() - pos >= 16 && sixteenDigits(r.data() + pos))
+        pos += 16;
     while (r.size() - pos >= 8 && eightDigits(r.data() + pos))
         pos += 8;
     while (pos < r.size() && isDigit(r[pos]))
@@ -279,13 +289,29 @@ const char* scanMantissa(const char* p, const char* end, binary128::DecimalDigit
             continue;
         }
         if (c != '0') digits.exact = false;
-        // The digits after the first 38 only count, eight at a time where they can; of the
-        // last eight with a nonzero digit among them, the last nonzero one is the highest
-        // nonzero byte (the characters' order is the bytes' order from the lowest).
+        // The digits after the first 38 only count, sixteen or eight at a time where they can;
+        // of the last eight with a nonzero digit among them, the last nonzero one is the
+        // highest nonzero byte (the characters' order is the bytes' order from the lowest).
         static_assert(std::endian::native == std::endian::little);
         const char* run = p + 1;
         const char* lastNonzeroAt = nullptr;
         std::uint64_t lastNonzero = 0;
+        while (end - p > 16 && sixteenDigits(p + 1)) {
+            std::uint64_t first;
+            std::uint64_t second;
+            std::memcpy(&first, p + 1, sizeof first);
+            std::memcpy(&second, p + 9, sizeof second);
+            first ^= 0x3030303030303030u;  // the digits' values
+            second ^= 0x3030303030303030u;
+            if (second != 0) {
+                lastNonzero = second;
+                lastNonzeroAt = p + 9;
+            } else if (first != 0) {
+                lastNonzero = first;
+                lastNonzeroAt = p + 1;
+            }
+            p += 16;
+        }
         while (end - p > 8 && eightDigits(p + 1)) {
             std::uint64_t chunk;
             std::memcpy(&chunk, p + 1, sizeof chunk);
