@@ -131,6 +131,14 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       " xmax:  3.403E+38" + blanks(31) + "Emax = 127\n"},
         FormattedCase{"(t5, a)", {"x"}, {}, "    x\n"},
+        // Tn at the start of a record: blanks only before a field that writes something, in
+        // every record the layout begins again.
+        FormattedCase{"(t3, a)", {""}, {}, "\n"}, FormattedCase{"(t3, a)", {}, {}, "\n"},
+        FormattedCase{"(t3, a, a)", {"", "x"}, {}, "  x\n"},
+        FormattedCase{"(t3, a, a)", {"x", "y", "z"}, {}, "  xy\n  z\n"},
+        FormattedCase{"(a, /, t3, a)", {"x", "y"}, {}, "x\n  y\n"},
+        FormattedCase{"(t1, a)", {"x"}, {}, "x\n"},
+        FormattedCase{"(t3, I3)", {7}, {}, "    7\n"},
         // Tn back over written text replaces only what the next field writes.
         FormattedCase{"(a, t2, a)", {"abcdef", "XY"}, {}, "aXYdef\n"},
         FormattedCase{"(a, t2)", {"abcdef"}, {}, "abcdef\n"},
