@@ -1,5 +1,6 @@
 #include "textio/decimal.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -100,9 +101,10 @@ int significantConverted(double x, int n, char* digits) {
 // rounded from these where that is exact (see `fewerDigits`).
 template <class T>
 struct LastDigits {
+    using Encoding = numeric::UnsignedOfSize<sizeof(T)>;
     static constexpr int kMaxDigits = 48;
-    T value{};
-    int count = 0;  // 0: none kept
+    Encoding value{};  // the value's encoding
+    int count = 0;     // 0: none kept
     int q = 0;
     char digits[kMaxDigits];
 };
@@ -145,7 +147,8 @@ template <class T>
 int significantKept(T x, int n, char* digits) {
     LastDigits<T>& last = lastDigits<T>();
     if (n > LastDigits<T>::kMaxDigits) return significantConverted(x, n, digits);
-    if (last.count > 0 && std::memcmp(&x, &last.value, sizeof x) == 0) {
+    const auto encoding = std::bit_cast<typename LastDigits<T>::Encoding>(x);
+    if (last.count > 0 && encoding == last.value) {
         if (n == last.count) {
             std::memcpy(digits, last.digits, static_cast<std::size_t>(n));
             return last.q;
@@ -155,7 +158,7 @@ int significantKept(T x, int n, char* digits) {
         }
     }
     int q = significantConverted(x, n, digits);
-    last.value = x;
+    last.value = encoding;
     last.count = n;
     last.q = q;
     std::memcpy(last.digits, digits, static_cast<std::size_t>(n));
