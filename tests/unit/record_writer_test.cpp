@@ -137,8 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormattedCase{"(t3, a, a)", {"", "x"}, {}, "  x\n"},
         FormattedCase{"(t3, a, a)", {"x", "y", "z"}, {}, "  xy\n  z\n"},
         FormattedCase{"(a, /, t3, a)", {"x", "y"}, {}, "x\n  y\n"},
-        FormattedCase{"(t1, a)", {"x"}, {}, "x\n"},
-        FormattedCase{"(t3, I3)", {7}, {}, "    7\n"},
+        FormattedCase{"(t1, a)", {"x"}, {}, "x\n"}, FormattedCase{"(t3, I3)", {7}, {}, "    7\n"},
         // Tn back over written text replaces only what the next field writes.
         FormattedCase{"(a, t2, a)", {"abcdef", "XY"}, {}, "aXYdef\n"},
         FormattedCase{"(a, t2)", {"abcdef"}, {}, "abcdef\n"},
