@@ -331,34 +331,46 @@ void editReal(const Descriptor& desc, int scale, T x, std::string& out) {
     }
 }
 
+// The bits of eight characters '0' and '1' gathered into one byte, the first the highest (the
+// first character is the lowest byte); false when any of them is another character.
+bool eightBits(std::uint64_t chunk, unsigned& byte) {
+    static_assert(std::endian::native == std::endian::little);
+    if ((chunk & 0xFEFEFEFEFEFEFEFEu) != 0x3030303030303030u) return false;
+    byte = static_cast<unsigned>(((chunk & 0x0101010101010101u) * 0x8040201008040201u) >> 56);
+    return true;
+}
+
 template <class Int>
 int readBinary(std::string_view text, Int& target, std::size_t fieldLimit) {
     using Unsigned = std::make_unsigned_t<Int>;
     if (text.size() > fieldLimit) text = text.substr(0, fieldLimit);
-    if (std::size_t comma = text.find(','); comma != std::string_view::npos) {
-        text = text.substr(0, comma);
-    }
     Unsigned value = 0;
     int digits = 0;  // significant digits, from the first "1" on
     std::size_t i = 0;
     while (i < text.size()) {
-        std::uint64_t chunk = 0;
-        if (text.size() - i >= 8) std::memcpy(&chunk, text.data() + i, 8);
-        if (text.size() - i >= 8 && (chunk & 0xFEFEFEFEFEFEFEFEu) == 0x3030303030303030u) {
-            // Eight digits at once: their bits gathered into one byte, the first the highest
-            // (the first character is the lowest byte).
-            static_assert(std::endian::native == std::endian::little);
-            auto byte =
-                static_cast<unsigned>(((chunk & 0x0101010101010101u) * 0x8040201008040201u) >> 56);
-            value = static_cast<Unsigned>((value << 8) | byte);
-            digits = digits > 0 ? digits + 8 : std::bit_width(byte);
-            i += 8;
-            continue;
+        // Eight digits at once; the last one to seven of a field of eight or more as the field's
+        // last eight characters, those already read taken as leading zeros.
+        std::size_t left = text.size() - i;
+        if (left >= 8 || text.size() >= 8) {
+            std::size_t take = left < 8 ? left : 8;
+            std::uint64_t chunk;
+            std::memcpy(&chunk, text.data() + i + take - 8, 8);
+            if (take < 8) {
+                std::uint64_t read = ~std::uint64_t{0} >> (8 * take);
+                chunk = (chunk & ~read) | (0x3030303030303030u & read);
+            }
+            if (unsigned byte; eightBits(chunk, byte)) {
+                value = static_cast<Unsigned>((value << take) | byte);
+                digits = digits > 0 ? digits + static_cast<int>(take) : std::bit_width(byte);
+                i += take;
+                continue;
+            }
         }
         char c = text[i++];
         unsigned bit = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
         if (bit > 1) {
             if (c == ' ') continue;  // blanks in the field are not digits
+            if (c == ',') break;     // a comma ends the field
             return failure::kConversionError;
         }
         value = static_cast<Unsigned>((value << 1) | bit);

@@ -383,6 +383,9 @@ TEST(FieldEditor, ReadBinaryFieldStoresTheBitPattern) {
         {"101", 5},
         {"   101", 5},
         {"11,01", 3},
+        {"10101010101,11", 1365},  // a comma among the last digits of a longer field
+        {"1111000011110000,1", 61680},
+        {"000000001 1", 3},
         {"1" + rep(31, '0'), std::numeric_limits<std::int32_t>::min()},
         {rep(32, '1'), -1},
         {"0" + rep(32, '1'), -1},
