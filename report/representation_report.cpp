@@ -145,8 +145,10 @@ void RepresentationReport::fieldValues(typename K::Real x, std::int32_t E_stocat
         std::int64_t tLow = 0;
         textio::readBinaryField(cut(SIG_CH, 1, kHighFractionBits), tHigh);
         textio::readBinaryField(cut(SIG_CH, kHighFractionBits + 1, layout.fractionBits), tLow);
-        T xT = static_cast<T>(tHigh) * powerOfTwo<T>(layout.fractionBits - kHighFractionBits) +
-               static_cast<T>(tLow);
+        // The kind's constant powers of two are computed once (for binary128 the scaling is a
+        // library call of some hundred instructions).
+        static const T highScale = powerOfTwo<T>(layout.fractionBits - kHighFractionBits);
+        T xT = static_cast<T>(tHigh) * highScale + static_cast<T>(tLow);
         writer_.writeListDirected(Sink::ResultFile, {"xT:", xT});
         fraction = xT;
         fractionNonzero = tHigh != 0 || tLow != 0;
@@ -164,7 +166,7 @@ void RepresentationReport::fieldValues(typename K::Real x, std::int32_t E_stocat
 
     if (valueClass == ValueClass::Normal || valueClass == ValueClass::Subnormal) {
         bool normal = valueClass == ValueClass::Normal;
-        T ulp = powerOfTwo<T>(1 - layout.precision);
+        static const T ulp = powerOfTwo<T>(1 - layout.precision);
         T Sig = normal ? T(1) + fraction * ulp : fraction * ulp;
         T Fr = modelFraction(x);
         for (const ValueLine& line : normal ? K::normalLines : K::subnormalLines) {

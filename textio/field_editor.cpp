@@ -158,6 +158,17 @@ void editBinary(const Descriptor& desc, uint128 bits, std::string& out) {
 
 // ----- real values -----
 
+// Whether x is zero of either sign. A binary128 comparison is a call into the compiler's
+// support library; its encoding says the same in two instructions.
+template <class T>
+bool isZero(T x) {
+    return x == 0;
+}
+template <>
+bool isZero(real16 x) {
+    return (numeric::bitsOf(x) & ~numeric::kSignBit16) == 0;
+}
+
 // Infinity or NaN in an E, D or G field: a sign column (blank, or "-" for a negative infinity),
 // then the text, then blanks.
 void specialInExponentField(bool nan, bool negative, int w, std::string& out) {
@@ -231,7 +242,7 @@ void editExponentForm(char letter, int w, int d, int e, int k, T x, std::string&
         p = longDigits.data();
     }
     int exponent = 0;
-    if (x == 0) {
+    if (isZero(x)) {
         std::fill(p, p + n, '0');
     } else {
         exponent = decimal::significantDigits(x, n, p) - k;
@@ -298,8 +309,8 @@ void editGeneralForm(int w, int d, int e, T x, std::string& out) {
     }
     // The rounded value's exponent q is the leading digit's exponent plus one or two; where the
     // binary exponent alone puts q outside [0, d], the exponent form needs no first rounding.
-    int estimate = x != 0 ? decimalExponentEstimate(x) : 0;
-    if (x != 0 && d > 0 && estimate + 4 >= 0 && estimate <= d) {
+    int estimate = !isZero(x) ? decimalExponentEstimate(x) : 0;
+    if (!isZero(x) && d > 0 && estimate + 4 >= 0 && estimate <= d) {
         char digits[64];
         std::string longDigits;
         char* p = digits;
