@@ -84,9 +84,15 @@ class OutputText {
             std::memcpy(&tail, from + n - 4, 4);
             std::memcpy(to, &head, 4);
             std::memcpy(to + n - 4, &tail, 4);
-        } else {
-            for (std::size_t i = 0; i < n; ++i)
-                to[i] = from[i];
+        } else if (n >= 2) {
+            std::uint16_t head;
+            std::uint16_t tail;
+            std::memcpy(&head, from, 2);
+            std::memcpy(&tail, from + n - 2, 2);
+            std::memcpy(to, &head, 2);
+            std::memcpy(to + n - 2, &tail, 2);
+        } else if (n == 1) {
+            *to = *from;
         }
     }
     void grow(std::size_t n);

@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "textio/binary128.h"
-#include "textio/decimal_digits.h"
 #include "textio/failure.h"
 
 namespace realbits::textio {
@@ -77,6 +76,14 @@ bool eightDigits(const char* p) {
 // Sixteen at once, for the longest answers: one test for two words.
 bool sixteenDigits(const char* p) {
     return (nonDigits(p) | nonDigits(p + 8)) == 0;
+}
+
+// The number that eight digits' values write, the first digit in the lowest byte: pairs, then
+// fours, then the eight, each step one multiplication.
+std::uint64_t valueOfEightDigits(std::uint64_t values) {
+    values = (values * 10 + (values >> 8)) & 0x00FF00FF00FF00FFu;
+    values = (values * 100 + (values >> 16)) & 0x0000FFFF0000FFFFu;
+    return (values * 10000 + (values >> 32)) & 0xFFFFFFFFu;
 }
 
 // The end of the run of digits that starts at `pos`: long numbers pass sixteen digits at a
@@ -263,11 +270,24 @@ const char* scanMantissa(const char* p, const char* end, binary128::DecimalDigit
     }
     digits.first = static_cast<std::size_t>(p - start);
     long long significant = 0;
-    // The first 38 significant digits, gathered as two numbers of up to 19 digits.
-    std::uint64_t high = 0;
-    std::uint64_t low = 0;
+    // The first 38 significant digits, gathered as one number.
+    numeric::uint128 leading = 0;
     int count = 0;
     for (; p < end; ++p) {
+        // Eight digits at once while they fit among the 38.
+        if (count <= 30 && end - p >= 8 && eightDigits(p)) {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, p, sizeof chunk);
+            chunk ^= 0x3030303030303030u;  // the digits' values, the first in the lowest byte
+            if (chunk != 0) digits.significant = significant + 8 - std::countl_zero(chunk) / 8;
+            significant += 8;
+            if (!point) position += 8;
+            anyDigit = true;
+            leading = leading * 100000000u + valueOfEightDigits(chunk);
+            count += 8;
+            p += 7;
+            continue;
+        }
         char c = *p;
         if (c == '.' && !point) {
             point = true;
@@ -278,13 +298,8 @@ const char* scanMantissa(const char* p, const char* end, binary128::DecimalDigit
         if (!point) ++position;
         ++significant;
         if (c != '0') digits.significant = significant;
-        if (count < 19) {
-            high = high * 10 + static_cast<unsigned>(c - '0');
-            ++count;
-            continue;
-        }
         if (count < 38) {
-            low = low * 10 + static_cast<unsigned>(c - '0');
+            leading = leading * 10 + static_cast<unsigned>(c - '0');
             ++count;
             continue;
         }
@@ -331,9 +346,7 @@ const char* scanMantissa(const char* p, const char* end, binary128::DecimalDigit
         significant += (p + 1) - run;
     }
     digits.count = count;
-    digits.leading =
-        count > 19 ? static_cast<numeric::uint128>(high) * digits::kTens.value[count - 19] + low
-                   : high;
+    digits.leading = leading;
     return p;
 }
 

@@ -141,12 +141,15 @@ class HostSystem final : public System {
     int writeFile(int handle, const char* data, std::size_t size) override {
         std::size_t written = 0;
         int error = writeAll(handle, data, size, written);
-        if (error != 0 && written > 0) {
-            // A stop event must not find the file between the cut and the move of the position.
-            StopHold hold;
-            posix::takeBack(handle, written);
-        }
+        if (error != 0 && written > 0) takeBackHeld(handle, written);
         return error;
+    }
+
+    // Apart from writeFile, whose every call pays for what its body holds.
+    [[gnu::noinline, gnu::cold]] static void takeBackHeld(int handle, std::size_t written) {
+        // A stop event must not find the file between the cut and the move of the position.
+        StopHold hold;
+        posix::takeBack(handle, written);
     }
 
     int writeFileAndCut(int handle, const char* data, std::size_t size) override {
