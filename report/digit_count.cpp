@@ -35,6 +35,18 @@ std::int32_t digitCount(std::int64_t n) {
         return n < 0 ? digits + 1 : digits;
     }
     float value = static_cast<float>(magnitude);  // round to nearest, ties to even
+    // With 10^(k-1) <= value <= 0.9999 * 10^k, log10(value) is k - 1 or more and lies more than
+    // 4e-5 below k, further than the roundings of the logarithm and of the sum (half a unit of
+    // binary32 below 32: under 2e-6 each) reach: the count is k. Only closer to 10^k does it
+    // take the logarithm. (Binary64 holds these powers of ten and every binary32 integer.)
+    const auto wide = static_cast<double>(value);
+    std::int32_t k = 7;
+    double power = 1e7;
+    while (wide >= power) {
+        power *= 10;
+        ++k;
+    }
+    if (wide <= 0.9999 * power) return n < 0 ? k + 1 : k;
     float count = log10Rounded(value) + 1.0f;
     auto result = static_cast<std::int32_t>(count);  // cut toward zero
     return n < 0 ? result + 1 : result;

@@ -251,8 +251,10 @@ Layout::Layout(std::string_view text) : text_(text) {
     Parser parser(text_);
     items_ = parser.parse(revertIndex_, widthNames_);
     bool groups = false;
-    for (const LayoutItem& item : items_) {
+    for (LayoutItem& item : items_) {
         if (item.kind == LayoutItem::Kind::Data) hasData_ = true;
+        item.wholeText = item.kind == LayoutItem::Kind::Data && item.letter == 'A' && item.w < 0 &&
+                         !item.wComputed;
         groups = groups || item.kind == LayoutItem::Kind::GroupOpen;
         positions_ =
             positions_ || item.kind == LayoutItem::Kind::Tab || item.kind == LayoutItem::Kind::Skip;

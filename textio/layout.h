@@ -17,11 +17,12 @@ struct LayoutItem {
     enum class Kind { Data, Scale, Tab, Skip, RecordEnd, NoAdvance, GroupOpen, GroupClose };
 
     Kind kind;
-    char letter = 0;  // Data: 'A', 'I', 'B', 'E', 'D', 'F' or 'G'
-    int w = -1;       // Data: width; -1 when not given
-    int d = 0;        // Data: digits after the point
-    int m = -1;       // Data: minimum digits; -1 when not given
-    int e = 0;        // Data: exponent digits; 0 when not given
+    char letter = 0;         // Data: 'A', 'I', 'B', 'E', 'D', 'F' or 'G'
+    int w = -1;              // Data: width; -1 when not given
+    int d = 0;               // Data: digits after the point
+    int m = -1;              // Data: minimum digits; -1 when not given
+    int e = 0;               // Data: exponent digits; 0 when not given
+    bool wholeText = false;  // Data: A without a width, which writes a text as it stands
     bool wComputed = false;
     bool mComputed = false;
     int wName = -1;  // Data: index of a computed w's name in Layout::widthNames()

@@ -52,6 +52,15 @@ namespace {
 
 constexpr std::size_t kMaxComputedWidths = 4;
 
+// Names of computed widths are a few letters: compared in place, without a call.
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 // The statement's computed widths in the order of the layout's names. The names of a layout and
 // of the widths a statement gives for it must be the same: the program's layouts are constant, so
 // a difference is a fault of the program, not of its input.
@@ -62,13 +71,13 @@ std::array<int, kMaxComputedWidths> bindWidths(const Layout& layout,
     bool match = names.size() == widths.size() && names.size() <= kMaxComputedWidths;
     for (std::size_t i = 0; match && i < names.size(); ++i) {
         // Most statements give the widths in the order of the layout's names.
-        if (widths[i].name == names[i]) {
+        if (sameName(widths[i].name, names[i])) {
             values[i] = widths[i].value;
             continue;
         }
         match = false;
         for (const Width& width : widths) {
-            if (width.name == names[i]) {
+            if (sameName(width.name, names[i])) {
                 values[i] = width.value;
                 match = true;
             }
@@ -142,7 +151,7 @@ void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<con
     std::array<int, kMaxComputedWidths> widthValues{};
     if (!widths.empty() || !layout.widthNames().empty()) widthValues = bindWidths(layout, widths);
     const std::string_view lineEnd = lineEndOf(sink);
-    OutputText& out = pending_;
+    OutputText::Tail out(pending_);
     std::size_t recordStart = out.size();
     int scale = 0;
     bool noAdvance = false;
@@ -156,7 +165,10 @@ void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<con
             // The final ")": with items left, the record ends and the walk goes back (unless the
             // part it goes back to takes no items: then the statement cannot go on).
             if (nextItem == endItem || !layout.hasDataItems()) break;
-            if (nextItem == itemsAtRevert) failAppending(sink, recordStart, failure::kTypeMismatch);
+            if (nextItem == itemsAtRevert) {
+                out.close();
+                failAppending(sink, recordStart, failure::kTypeMismatch);
+            }
             itemsAtRevert = nextItem;
             out.append(lineEnd);
             recordStart = out.size();
@@ -167,8 +179,14 @@ void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<con
         if (item->kind == LayoutItem::Kind::Data) {
             if (nextItem == endItem) break;  // the statement ends here
             const Item& value = *nextItem++;
+            if (item->wholeText && value.isText()) {
+                out.append(value.text);
+                ++item;
+                continue;
+            }
             int w = item->w;
             if (item->wComputed && (w = computed(widthValues, item->wName)) < 0) {
+                out.close();
                 failAppending(sink, recordStart, failure::kFormatExpression);
             }
             if (item->letter == 'A' && value.isText()) {
@@ -176,9 +194,11 @@ void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<con
             } else {
                 int m = item->m;
                 if (item->mComputed && (m = computed(widthValues, item->mName)) < 0) {
+                    out.close();
                     failAppending(sink, recordStart, failure::kFormatExpression);
                 }
                 if (int status = numericField(*item, w, m, scale, value); status != 0) {
+                    out.close();
                     failAppending(sink, recordStart, status);
                 }
                 out.append(field_);
@@ -212,6 +232,7 @@ void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<con
         ++item;
     }
     if (!noAdvance) out.append(lineEnd);
+    out.close();
     deliverPending(sink);
 }
 

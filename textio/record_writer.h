@@ -40,12 +40,7 @@ class OutputText {
 
     void append(const char* text, std::size_t n) {
         if (capacity_ - size_ < n) grow(n);
-        char* to = data_.get() + size_;
-        if (n <= 16) {
-            copyShort(to, text, n);
-        } else {
-            std::memcpy(to, text, n);
-        }
+        copy(data_.get() + size_, text, n);
         size_ += n;
     }
     void append(std::string_view text) { append(text.data(), text.size()); }
@@ -67,7 +62,50 @@ class OutputText {
         }
     }
 
+    // The end of the text, held apart while one statement appends to it: its appends work on
+    // the tail's own copy of the text's place and size, which a write of characters cannot
+    // change, rather than on the text's members. `close` hands the size back; nothing else may
+    // use the text while a tail is open.
+    class Tail {
+      public:
+        explicit Tail(OutputText& text)
+            : text_(text), data_(text.data_.get()), size_(text.size_), capacity_(text.capacity_) {}
+        std::size_t size() const { return size_; }
+        void append(const char* text, std::size_t n) {
+            if (capacity_ - size_ < n) grow(n);
+            copy(data_ + size_, text, n);
+            size_ += n;
+        }
+        void append(std::string_view text) { append(text.data(), text.size()); }
+        void append(std::size_t n, char c) {
+            if (capacity_ - size_ < n) grow(n);
+            std::memset(data_ + size_, c, n);
+            size_ += n;
+        }
+        void close() { text_.size_ = size_; }
+
+      private:
+        void grow(std::size_t n) {
+            close();
+            text_.grow(n);
+            data_ = text_.data_.get();
+            capacity_ = text_.capacity_;
+        }
+
+        OutputText& text_;
+        char* data_;
+        std::size_t size_;
+        std::size_t capacity_;
+    };
+
   private:
+    static void copy(char* to, const char* from, std::size_t n) {
+        if (n <= 16) {
+            copyShort(to, from, n);
+        } else {
+            std::memcpy(to, from, n);
+        }
+    }
     // Up to 16 characters with at most two loads and stores of each width.
     static void copyShort(char* to, const char* from, std::size_t n) {
         if (n >= 8) {

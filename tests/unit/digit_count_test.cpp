@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "tests/support/bits.h"
 #include "textio/numeric/numeric.h"
@@ -45,6 +47,45 @@ TEST(DigitCount, CountsOneMoreJustBelowAPowerOfTen) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(digitCount8(c.n), c.expected) << "n = " << c.n;
+}
+
+// From seven digits on the count is the single-precision rule itself; it is worked out without
+// the logarithm away from the powers of ten, which must not change it: values on both sides of
+// every 0.9999 * 10^k and 10^k, and a spread of others.
+TEST(DigitCount, FollowsTheSinglePrecisionRuleFromSevenDigitsOn) {
+    auto rule = [](std::int64_t n) {
+        std::uint64_t magnitude =
+            n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+        auto count = static_cast<std::int32_t>(log10Rounded(static_cast<float>(magnitude)) + 1.0f);
+        return n < 0 ? count + 1 : count;
+    };
+    std::vector<std::int64_t> values;
+    double power = 1e6;
+    for (int k = 7; k <= 19; ++k) {
+        power *= 10;
+        for (double edge : {0.9999 * power, power / 10, power}) {
+            float at = static_cast<float>(edge);
+            float below = at;
+            float above = at;
+            for (int i = 0; i < 64; ++i) {
+                below = std::nextafter(below, 0.0f);
+                above = std::nextafter(above, INFINITY);
+                for (float f : {below, above}) {
+                    if (f >= 1e6f && f < 9.2e18f) values.push_back(static_cast<std::int64_t>(f));
+                }
+            }
+        }
+    }
+    for (std::int64_t n = 1000000; n < (std::int64_t{1} << 62); n += n / 7 + 12345)
+        values.push_back(n);
+    values.push_back(std::numeric_limits<std::int64_t>::max());
+    for (std::int64_t n : values) {
+        ASSERT_EQ(digitCount8(n), rule(n)) << "n = " << n;
+        ASSERT_EQ(digitCount8(-n), rule(-n)) << "n = " << -n;
+        if (n <= std::numeric_limits<std::int32_t>::max()) {
+            ASSERT_EQ(digitCount4(static_cast<std::int32_t>(n)), rule(n)) << "n = " << n;
+        }
+    }
 }
 
 TEST(DigitCount, IsExactUpToSixDigits) {
