@@ -261,19 +261,38 @@ Layout::Layout(std::string_view text) : text_(text) {
     }
     if (!groups) {
         stepRevertIndex_ = revertIndex_;
-        return;
+    } else {
+        steps_ = writtenOut(items_, 0, items_.size(), static_cast<std::size_t>(revertIndex_),
+                            stepRevertIndex_);
+        // The groups that stay name each other by their new positions.
+        std::vector<int> open;
+        for (std::size_t i = 0; i < steps_.size(); ++i) {
+            if (steps_[i].kind == LayoutItem::Kind::GroupOpen) {
+                open.push_back(static_cast<int>(i));
+            } else if (steps_[i].kind == LayoutItem::Kind::GroupClose) {
+                steps_[i].match = open.back();
+                steps_[static_cast<std::size_t>(open.back())].match = static_cast<int>(i);
+                open.pop_back();
+            }
+        }
     }
-    steps_ = writtenOut(items_, 0, items_.size(), static_cast<std::size_t>(revertIndex_),
-                        stepRevertIndex_);
-    // The groups that stay name each other by their new positions.
-    std::vector<int> open;
-    for (std::size_t i = 0; i < steps_.size(); ++i) {
-        if (steps_[i].kind == LayoutItem::Kind::GroupOpen) {
-            open.push_back(static_cast<int>(i));
-        } else if (steps_[i].kind == LayoutItem::Kind::GroupClose) {
-            steps_[i].match = open.back();
-            steps_[static_cast<std::size_t>(open.back())].match = static_cast<int>(i);
-            open.pop_back();
+    textsOnly_ = !positions_;
+    for (const LayoutItem& step : steps()) {
+        switch (step.kind) {
+            case LayoutItem::Kind::Data:
+                textsOnly_ = textsOnly_ && step.letter == 'A' && !step.wComputed;
+                ++dataSteps_;
+                break;
+            case LayoutItem::Kind::Scale:
+            case LayoutItem::Kind::RecordEnd:
+            case LayoutItem::Kind::NoAdvance:
+                break;
+            case LayoutItem::Kind::Tab:
+            case LayoutItem::Kind::Skip:
+            case LayoutItem::Kind::GroupOpen:
+            case LayoutItem::Kind::GroupClose:
+                textsOnly_ = false;
+                break;
         }
     }
 }

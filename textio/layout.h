@@ -53,6 +53,11 @@ class Layout {
     int stepRevertIndex() const { return stepRevertIndex_; }
     // Whether the layout moves in its record (T or X): otherwise each field follows the last.
     bool positions() const { return positions_; }
+    // Whether the steps hold only A items without a computed width, record ends, "\" and scale
+    // factors (no group, T or X); and how many data items they have. A statement of texts, no
+    // more than that, goes through such a layout in one pass.
+    bool textsOnly() const { return textsOnly_; }
+    std::size_t dataSteps() const { return dataSteps_; }
 
   private:
     std::string text_;
@@ -63,6 +68,8 @@ class Layout {
     std::vector<LayoutItem> steps_;  // empty when the layout has no group: the items serve
     int stepRevertIndex_ = 0;
     bool positions_ = false;
+    bool textsOnly_ = false;
+    std::size_t dataSteps_ = 0;
 };
 
 }  // namespace realbits::textio

@@ -122,8 +122,9 @@ int computed(const std::array<int, kMaxComputedWidths>& values, int name) {
 }
 
 // A text under A: all of it, or cut or filled in front to its width w when one is given.
+// Inline in each walk, where `out` is a tail held in registers.
 template <class Out>
-void appendText(Out& out, std::string_view text, int w) {
+[[gnu::always_inline]] inline void appendText(Out& out, std::string_view text, int w) {
     if (w >= 0 && static_cast<std::size_t>(w) < text.size()) {
         text = text.substr(0, static_cast<std::size_t>(w));
     } else if (w >= 0 && static_cast<std::size_t>(w) > text.size()) {
@@ -231,6 +232,36 @@ void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<con
         }
         ++item;
     }
+    if (!noAdvance) out.append(lineEnd);
+    out.close();
+    deliverPending(sink);
+}
+
+// A statement of texts that a layout of A items takes in one pass (see Layout::textsOnly): each
+// text after the steps before its data item, then the steps up to the next data item or the end.
+// Nothing in it can fail.
+void RecordWriter::writeTexts(Sink sink, const Layout& layout, std::span<const Item> items) {
+    const LayoutItem* step = layout.steps().data();
+    const LayoutItem* const last = step + layout.steps().size();
+    const std::string_view lineEnd = lineEndOf(sink);
+    OutputText::Tail out(pending_);
+    bool noAdvance = false;
+    auto control = [&](const LayoutItem& item) {
+        if (item.kind == LayoutItem::Kind::RecordEnd) {
+            for (int n = 0; n < item.count; ++n)
+                out.append(lineEnd);
+        } else if (item.kind == LayoutItem::Kind::NoAdvance) {
+            noAdvance = true;
+        }  // a scale factor changes no text
+    };
+    for (const Item& item : items) {
+        for (; step->kind != LayoutItem::Kind::Data; ++step)
+            control(*step);
+        appendText(out, item.text, step->w);
+        ++step;
+    }
+    for (; step != last && step->kind != LayoutItem::Kind::Data; ++step)
+        control(*step);
     if (!noAdvance) out.append(lineEnd);
     out.close();
     deliverPending(sink);

@@ -206,6 +206,10 @@ class RecordWriter {
         // records are appended as they come. One that moves in its record takes the way
         // through the record's columns.
         if (layout.positions()) return writeWalking(sink, layout, items, widths);
+        if (layout.textsOnly() && widths.empty() && items.size() <= layout.dataSteps() &&
+            allTexts(items)) {
+            return writeTexts(sink, layout, items);
+        }
         writeAppending(sink, layout, items, widths);
     }
 
@@ -222,6 +226,13 @@ class RecordWriter {
 
   private:
     struct Statement;
+    static bool allTexts(std::span<const Item> items) {
+        for (const Item& item : items) {
+            if (!item.isText()) return false;
+        }
+        return true;
+    }
+    void writeTexts(Sink sink, const Layout& layout, std::span<const Item> items);
     void writeAppending(Sink sink, const Layout& layout, std::span<const Item> items,
                         std::span<const Width> widths);
     void writeWalking(Sink sink, const Layout& layout, std::span<const Item> items,
