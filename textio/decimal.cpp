@@ -41,21 +41,24 @@ int fromScientific(const char* text, const char* end, int n, char* digits) {
         text += n - 1;
     }
     ++text;  // the 'e'
+    const bool negative = *text == '-';
     int exponent = 0;
-    std::from_chars(*text == '+' ? text + 1 : text, end, exponent);
-    return exponent + 1;
+    for (++text; text < end; ++text)  // past the sign, which is always there
+        exponent = exponent * 10 + (*text - '0');
+    return (negative ? -exponent : exponent) + 1;
 }
 
 // Takes apart the fixed text "iii.fff" (no point when places is 0).
-int fromFixed(const char* text, const char* end, int places, std::string& digits) {
-    const char* point = places > 0 ? end - places - 1 : end;
+int fromFixed(char* text, char* end, int places, std::string& digits) {
+    char* point = places > 0 ? end - places - 1 : end;
     int integerDigits = static_cast<int>(point - text);
     if (integerDigits == 1 && *text == '0') {
         integerDigits = 0;
         ++text;
     }
-    digits.assign(text, point);
-    if (places > 0) digits.append(point + 1, end);
+    // The point goes: the places move up over it, and the digits are taken in one piece.
+    if (places > 0) std::memmove(point, point + 1, static_cast<std::size_t>(places));
+    digits.assign(text, static_cast<std::size_t>(integerDigits + places));
     return integerDigits;
 }
 

@@ -61,11 +61,16 @@ bool sameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+[[noreturn, gnu::cold, gnu::noinline]] void widthsDoNotMatch(const Layout& layout) {
+    throw std::logic_error("the widths given do not match the names in the layout " +
+                           layout.text());
+}
+
 // The statement's computed widths in the order of the layout's names. The names of a layout and
 // of the widths a statement gives for it must be the same: the program's layouts are constant, so
 // a difference is a fault of the program, not of its input.
-std::array<int, kMaxComputedWidths> bindWidths(const Layout& layout,
-                                               std::span<const Width> widths) {
+[[gnu::always_inline]] inline std::array<int, kMaxComputedWidths> bindWidths(
+    const Layout& layout, std::span<const Width> widths) {
     std::array<int, kMaxComputedWidths> values{};
     const std::vector<std::string>& names = layout.widthNames();
     bool match = names.size() == widths.size() && names.size() <= kMaxComputedWidths;
@@ -83,10 +88,7 @@ std::array<int, kMaxComputedWidths> bindWidths(const Layout& layout,
             }
         }
     }
-    if (!match) {
-        throw std::logic_error("the widths given do not match the names in the layout " +
-                               layout.text());
-    }
+    if (!match) widthsDoNotMatch(layout);
     return values;
 }
 
