@@ -29,9 +29,12 @@ std::int32_t digitCount(std::int64_t n) {
         n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
     if (magnitude < 1000000) {
         // Up to six digits the single-precision rule counts exactly: count them directly.
-        std::int32_t digits = 1;
-        for (std::uint64_t rest = magnitude; rest >= 10; rest /= 10)
-            ++digits;
+        std::int32_t digits = magnitude < 10       ? 1
+                              : magnitude < 100    ? 2
+                              : magnitude < 1000   ? 3
+                              : magnitude < 10000  ? 4
+                              : magnitude < 100000 ? 5
+                                                   : 6;
         return n < 0 ? digits + 1 : digits;
     }
     float value = static_cast<float>(magnitude);  // round to nearest, ties to even

@@ -1,8 +1,9 @@
 #include "textio/decimal.h"
 
 #include <bit>
-#include <charconv>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "textio/binary128.h"
@@ -73,8 +74,17 @@ int significantPlatform(T x, int n, char* digits) {
 // Digits of the integer part: at most about (binary exponent + 1) * log10(2) + 1.
 template <class T>
 std::size_t integerDigitBound(T x) {
-    int exponent = 0;
-    numeric::fractionAndExponent(x, exponent);
+    int exponent = 0;  // |x| < 2^exponent
+    if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+        // From the stored exponent, without a call: for a subnormal it is that of the smallest
+        // normal magnitude.
+        using Bits = numeric::UnsignedOfSize<sizeof(T)>;
+        constexpr int kFractionBits = std::numeric_limits<T>::digits - 1;
+        const Bits stored = (std::bit_cast<Bits>(x) << 1) >> (kFractionBits + 1);
+        exponent = static_cast<int>(stored) - std::numeric_limits<T>::max_exponent + 2;
+    } else {
+        numeric::fractionAndExponent(x, exponent);
+    }
     return exponent > 0 ? static_cast<std::size_t>(exponent) * 30103 / 100000 + 2 : 1;
 }
 

@@ -422,7 +422,7 @@ void RecordWriter::deliver(Statement& statement) {
     if (!statement.internal) deliverPending(statement.sink);
 }
 
-void RecordWriter::deliverPending(Sink sink) {
+inline void RecordWriter::deliverPending(Sink sink) {
     if (pending_.empty()) return;
     if (sink == Sink::ResultFile) {
         resultFile_.write(pending_.view());

@@ -249,7 +249,7 @@ class RecordWriter {
     void beginRecord(Statement& statement);
     void deliver(Statement& statement);
     // Sends the pending records to the sink (nothing when there are none).
-    void deliverPending(Sink sink);
+    [[gnu::always_inline]] inline void deliverPending(Sink sink);
     // A failure of a statement written by appending: the records before the one being built
     // (from `recordStart` on) go out, then the report.
     [[noreturn, gnu::cold, gnu::noinline]] void failAppending(Sink sink, std::size_t recordStart,

@@ -82,7 +82,7 @@ void ResultFile::openResultFile(std::string_view name) {
     truncateOnFirstWrite_ = !opened.readOnly;
 }
 
-void ResultFile::write(std::string_view bytes) {
+void ResultFile::writeFirstOrRefused(std::string_view bytes) {
     if (readOnly_) fatalIoReport(failure::kReadOnlyFile);
     // The first record and the cut after it are one step: a stop cannot come between them and
     // leave an earlier run's tail behind this run's first record.

@@ -22,7 +22,12 @@ class ResultFile {
 
     // Hands the bytes of one or more whole records to the operating system. The first write cuts
     // the file after it, so nothing of an earlier run survives. A failure is fatal.
-    void write(std::string_view bytes);
+    void write(std::string_view bytes) {
+        if (readOnly_ || truncateOnFirstWrite_) return writeFirstOrRefused(bytes);
+        if (system_.writeFile(handle_, bytes.data(), bytes.size()) != 0) {
+            fatalIoReport(failure::kWriteError);
+        }
+    }
 
     // Closes every open file.
     void closeAllFiles();
@@ -43,6 +48,9 @@ class ResultFile {
     os::System& system() { return system_; }
 
   private:
+    // The first write, with its cut, or one to a file open for reading only.
+    void writeFirstOrRefused(std::string_view bytes);
+
     os::System& system_;
     int handle_ = -1;
     bool readOnly_ = false;

@@ -360,6 +360,10 @@ struct DecimalNumber {
     bool exponentTooLong = false;  // more than six significant exponent digits
     bool exponentNegative = false;
     binary128::DecimalDigits digits;  // the mantissa's digits for the conversion
+    // The value after its sign, and whether it is written as the platform reads numbers too:
+    // with no exponent or one after E.
+    std::string_view magnitudeText;
+    bool platformForm = false;
 };
 
 enum class Parsed { Number, Infinity, NaN, Invalid };
@@ -374,6 +378,7 @@ Parsed parseDecimal(std::string_view v, DecimalNumber& number) {
         ++i;
     }
     std::string_view rest = v.substr(i);
+    number.magnitudeText = rest;
     if (!rest.empty() && (lower(rest[0]) == 'i' || lower(rest[0]) == 'n')) {
         auto equalsIgnoringCase = [](std::string_view a, std::string_view b) {
             if (a.size() != b.size()) return false;
@@ -406,6 +411,7 @@ Parsed parseDecimal(std::string_view v, DecimalNumber& number) {
     if (!digits) return Parsed::Invalid;
     number.mantissa = v.substr(i, static_cast<std::size_t>(mantissaEnd - (v.data() + i)));
     i += number.mantissa.size();
+    number.platformForm = i == v.size() || lower(v[i]) == 'e';
     if (i < v.size()) {
         bool letter = isExponentLetter(v[i]);
         if (letter) ++i;
@@ -459,14 +465,20 @@ T quietNaN(bool negative) {
 }
 
 // The platform's conversion, rounded to nearest with ties to even; false when the magnitude
-// overflows the kind. It is given the significant digits and their exponent, at most kKept
-// digits of them: every rounding boundary (a point halfway between two neighbours) of binary32
-// has at most 113 significant digits, of binary64 at most 768, so the digits cut after more, with
-// a 1 in place of what was cut, round as the whole number does.
+// overflows the kind. It is given at most kKept significant digits: every rounding boundary (a
+// point halfway between two neighbours) of binary32 has at most 113 significant digits, of
+// binary64 at most 768, so the digits cut after more, with a 1 in place of what was cut, round as
+// the whole number does. A value with no more digits that the platform reads as it is written
+// goes to it as it stands; any other, as its significant digits and their exponent.
 template <class T>
 bool convertMagnitude(const DecimalNumber& number, T& result) {
     constexpr long long kKept = sizeof(T) == 4 ? 120 : 780;
     const binary128::DecimalDigits& d = number.digits;
+    if (number.platformForm && d.significant <= kKept) {
+        // Written as the platform reads it: the text itself.
+        numeric::decimalToBinary(number.magnitudeText, result);
+        return !numeric::isInfinite(result);
+    }
     auto taken = static_cast<std::size_t>(d.significant < kKept ? d.significant : kKept);
     bool cut = static_cast<long long>(taken) < d.significant;
     char local[160];

@@ -188,6 +188,34 @@ TYPED_TEST(RealConversion, RandomTextsInTheSubnormalRange) {
                                 2);
 }
 
+// Digits read eight at a time: runs of zeros of every length up to 48 between nonzero digits
+// (whole chunks of zeros, a last nonzero digit at each place of a chunk, digits that cross the
+// 38th), with the point in random places, at random magnitudes of the kind.
+TYPED_TEST(RealConversion, RunsOfZerosBetweenDigits) {
+    using K = Kind<TypeParam>;
+    std::mt19937_64 random(5);
+    Checker<TypeParam> checker;
+    for (int zeros = 0; zeros <= 48; ++zeros) {
+        for (int round = 0; round < 8; ++round) {
+            std::string digits = randomDigits(1 + static_cast<int>(random() % 20), random);
+            digits += std::string(static_cast<std::size_t>(zeros), '0');
+            digits += static_cast<char>('1' + random() % 9);
+            if (random() % 2 == 0) digits += std::string(random() % 12, '0');
+            int n = static_cast<int>(digits.size());
+            int magnitude =
+                K::lowestNormalMagnitude +
+                static_cast<int>(random() % static_cast<unsigned>(K::highestMagnitude -
+                                                                  K::lowestNormalMagnitude));
+            int exponent = magnitude - (n - 1);
+            bool negative = random() % 2 == 0;
+            Rounded r =
+                roundToNearestEven(decimalValue(BigUint::fromDecimal(digits), exponent), K::format);
+            checker.check(writeDecimal(digits, exponent, negative, random), negative,
+                          {r.bits, r.overflow});
+        }
+    }
+}
+
 // Around a random finite number x and its upper neighbour: the exact value of x, the exact
 // midpoint (ties to the even one), texts a tiny step above and below the midpoint (far below the
 // resolution of binary64, so a conversion through binary64 for binary32 rounds them wrongly),
