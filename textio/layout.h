@@ -49,7 +49,7 @@ class Layout {
     // The items as the record writer walks them, decided once here: the same, except that a
     // group of few items is written out as its copies (the "8(a8,a1,\)" of the bit groups
     // becomes 24 items), and where the walk goes back to among them at the final ")".
-    const std::vector<LayoutItem>& steps() const { return steps_.empty() ? items_ : steps_; }
+    const std::vector<LayoutItem>& steps() const { return steps_; }
     int stepRevertIndex() const { return stepRevertIndex_; }
     // Whether the layout moves in its record (T or X): otherwise each field follows the last.
     bool positions() const { return positions_; }
@@ -65,7 +65,7 @@ class Layout {
     std::vector<std::string> widthNames_;
     int revertIndex_ = 0;
     bool hasData_ = false;
-    std::vector<LayoutItem> steps_;  // empty when the layout has no group: the items serve
+    std::vector<LayoutItem> steps_;  // the items themselves when the layout has no group
     int stepRevertIndex_ = 0;
     bool positions_ = false;
     bool textsOnly_ = false;
