@@ -296,6 +296,17 @@ Layout::Layout(std::string_view text) : text_(text) {
                 break;
         }
     }
+    if (!textsOnly_) return;
+    textFields_.emplace_back();
+    for (const LayoutItem& step : steps_) {
+        if (step.kind == LayoutItem::Kind::Data) {
+            textFields_.push_back({step.w, 0, false});
+        } else if (step.kind == LayoutItem::Kind::RecordEnd) {
+            textFields_.back().lineEnds += step.count;
+        } else if (step.kind == LayoutItem::Kind::NoAdvance) {
+            textFields_.back().noAdvance = true;
+        }
+    }
 }
 
 }  // namespace realbits::textio

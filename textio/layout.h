@@ -58,6 +58,16 @@ class Layout {
     // more than that, goes through such a layout in one pass.
     bool textsOnly() const { return textsOnly_; }
     std::size_t dataSteps() const { return dataSteps_; }
+    // Such a layout as its texts' widths and what stands between them: the first entry holds the
+    // steps before the first data item (its width unused), each further one a data item and the
+    // steps after it up to the next one or the end. Of those steps only the line ends count and
+    // whether a "\" is among them (a scale factor changes no text).
+    struct TextField {
+        int w = -1;
+        int lineEnds = 0;
+        bool noAdvance = false;
+    };
+    const std::vector<TextField>& textFields() const { return textFields_; }
 
   private:
     std::string text_;
@@ -70,6 +80,7 @@ class Layout {
     bool positions_ = false;
     bool textsOnly_ = false;
     std::size_t dataSteps_ = 0;
+    std::vector<TextField> textFields_;  // for a layout of texts only
 };
 
 }  // namespace realbits::textio

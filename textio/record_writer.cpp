@@ -239,31 +239,23 @@ void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<con
     deliverPending(sink);
 }
 
-// A statement of texts that a layout of A items takes in one pass (see Layout::textsOnly): each
-// text after the steps before its data item, then the steps up to the next data item or the end.
-// Nothing in it can fail.
+// A statement of texts that a layout of A items takes in one pass (see Layout::textsOnly): the
+// line ends before the first text, then each text and the line ends after it. Nothing in it can
+// fail.
 void RecordWriter::writeTexts(Sink sink, const Layout& layout, std::span<const Item> items) {
-    const LayoutItem* step = layout.steps().data();
-    const LayoutItem* const last = step + layout.steps().size();
+    const Layout::TextField* field = layout.textFields().data();
     const std::string_view lineEnd = lineEndOf(sink);
     OutputText::Tail out(pending_);
-    bool noAdvance = false;
-    auto control = [&](const LayoutItem& item) {
-        if (item.kind == LayoutItem::Kind::RecordEnd) {
-            for (int n = 0; n < item.count; ++n)
-                out.append(lineEnd);
-        } else if (item.kind == LayoutItem::Kind::NoAdvance) {
-            noAdvance = true;
-        }  // a scale factor changes no text
-    };
+    bool noAdvance = field->noAdvance;
+    for (int n = 0; n < field->lineEnds; ++n)
+        out.append(lineEnd);
     for (const Item& item : items) {
-        for (; step->kind != LayoutItem::Kind::Data; ++step)
-            control(*step);
-        appendText(out, item.text, step->w);
-        ++step;
+        ++field;
+        appendText(out, item.text, field->w);
+        for (int n = 0; n < field->lineEnds; ++n)
+            out.append(lineEnd);
+        noAdvance = noAdvance || field->noAdvance;
     }
-    for (; step != last && step->kind != LayoutItem::Kind::Data; ++step)
-        control(*step);
     if (!noAdvance) out.append(lineEnd);
     out.close();
     deliverPending(sink);
