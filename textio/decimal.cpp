@@ -59,7 +59,7 @@ int fromFixed(char* text, char* end, int places, std::string& digits) {
     }
     // The point goes: the places move up over it, and the digits are taken in one piece.
     if (places > 0) std::memmove(point, point + 1, static_cast<std::size_t>(places));
-    digits.assign(text, static_cast<std::size_t>(integerDigits + places));
+    digits.assign(text, static_cast<std::size_t>(integerDigits) + static_cast<std::size_t>(places));
     return integerDigits;
 }
 
