@@ -278,7 +278,7 @@ Layout::Layout(std::string_view text) : text_(text) {
         }
     }
     textsOnly_ = !positions_;
-    for (const LayoutItem& step : steps()) {
+    for (const LayoutItem& step : steps_) {
         switch (step.kind) {
             case LayoutItem::Kind::Data:
                 textsOnly_ = textsOnly_ && step.letter == 'A' && !step.wComputed;

@@ -54,8 +54,8 @@ class Layout {
     // Whether the layout moves in its record (T or X): otherwise each field follows the last.
     bool positions() const { return positions_; }
     // Whether the steps hold only A items without a computed width, record ends, "\" and scale
-    // factors (no group, T or X); and how many data items they have. A statement of texts, no
-    // more than that, goes through such a layout in one pass.
+    // factors (no group, T or X); and how many data items they have. A statement of no more
+    // texts than that goes through such a layout in one pass.
     bool textsOnly() const { return textsOnly_; }
     std::size_t dataSteps() const { return dataSteps_; }
     // Such a layout as its texts' widths and what stands between them: the first entry holds the

@@ -203,8 +203,9 @@ class RecordWriter {
     void writeFormatted(Sink sink, const Layout& layout, std::span<const Item> items,
                         std::span<const Width> widths = {}) {
         // A layout without T and X writes every field at the end of its record: the statement's
-        // records are appended as they come. One that moves in its record takes the way
-        // through the record's columns.
+        // records are appended as they come, texts that a layout of texts takes in one pass
+        // most directly. One that moves in its record takes the way through the record's
+        // columns.
         if (layout.positions()) return writeWalking(sink, layout, items, widths);
         if (layout.textsOnly() && widths.empty() && items.size() <= layout.dataSteps() &&
             allTexts(items)) {

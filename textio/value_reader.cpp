@@ -468,8 +468,9 @@ T quietNaN(bool negative) {
 // overflows the kind. It is given at most kKept significant digits: every rounding boundary (a
 // point halfway between two neighbours) of binary32 has at most 113 significant digits, of
 // binary64 at most 768, so the digits cut after more, with a 1 in place of what was cut, round as
-// the whole number does. A value with no more digits that the platform reads as it is written
-// goes to it as it stands; any other, as its significant digits and their exponent.
+// the whole number does. A value of no more digits in a form that the platform reads too (no
+// exponent, or one after E) goes to it as it stands; any other as its significant digits and
+// their exponent.
 template <class T>
 bool convertMagnitude(const DecimalNumber& number, T& result) {
     constexpr long long kKept = sizeof(T) == 4 ? 120 : 780;
