@@ -260,7 +260,7 @@ Layout::Layout(std::string_view text) : text_(text) {
             positions_ || item.kind == LayoutItem::Kind::Tab || item.kind == LayoutItem::Kind::Skip;
     }
     if (!groups) {
-        steps_ = items_;
+        steps_.swap(items_);  // the items are the steps: one vector serves as both
         stepRevertIndex_ = revertIndex_;
     } else {
         steps_ = writtenOut(items_, 0, items_.size(), static_cast<std::size_t>(revertIndex_),

@@ -37,7 +37,7 @@ class Layout {
     // std::invalid_argument, naming the text).
     explicit Layout(std::string_view text);
 
-    const std::vector<LayoutItem>& items() const { return items_; }
+    const std::vector<LayoutItem>& items() const { return items_.empty() ? steps_ : items_; }
     // Where the walk resumes when the final ")" is reached with items left: the last group of
     // the outer level, or the start.
     int revertIndex() const { return revertIndex_; }
@@ -71,11 +71,11 @@ class Layout {
 
   private:
     std::string text_;
-    std::vector<LayoutItem> items_;
+    std::vector<LayoutItem> items_;  // empty when the layout has no group: the steps serve
     std::vector<std::string> widthNames_;
     int revertIndex_ = 0;
     bool hasData_ = false;
-    std::vector<LayoutItem> steps_;  // the items themselves when the layout has no group
+    std::vector<LayoutItem> steps_;
     int stepRevertIndex_ = 0;
     bool positions_ = false;
     bool textsOnly_ = false;

@@ -109,29 +109,24 @@ class OutputText {
     // Up to 16 characters with at most two loads and stores of each width.
     static void copyShort(char* to, const char* from, std::size_t n) {
         if (n >= 8) {
-            std::uint64_t head;
-            std::uint64_t tail;
-            std::memcpy(&head, from, 8);
-            std::memcpy(&tail, from + n - 8, 8);
-            std::memcpy(to, &head, 8);
-            std::memcpy(to + n - 8, &tail, 8);
+            copyEnds<std::uint64_t>(to, from, n);
         } else if (n >= 4) {
-            std::uint32_t head;
-            std::uint32_t tail;
-            std::memcpy(&head, from, 4);
-            std::memcpy(&tail, from + n - 4, 4);
-            std::memcpy(to, &head, 4);
-            std::memcpy(to + n - 4, &tail, 4);
+            copyEnds<std::uint32_t>(to, from, n);
         } else if (n >= 2) {
-            std::uint16_t head;
-            std::uint16_t tail;
-            std::memcpy(&head, from, 2);
-            std::memcpy(&tail, from + n - 2, 2);
-            std::memcpy(to, &head, 2);
-            std::memcpy(to + n - 2, &tail, 2);
+            copyEnds<std::uint16_t>(to, from, n);
         } else if (n == 1) {
             *to = *from;
         }
+    }
+    // The first and the last sizeof(Word) of n characters, which together are all of them.
+    template <class Word>
+    static void copyEnds(char* to, const char* from, std::size_t n) {
+        Word head;
+        Word tail;
+        std::memcpy(&head, from, sizeof head);
+        std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+        std::memcpy(to, &head, sizeof head);
+        std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
     }
     void grow(std::size_t n);
 
