@@ -150,6 +150,17 @@ std::string randomDigits(int count, std::mt19937_64& random) {
     return digits;
 }
 
+// The digits with the first at 10^magnitude, written in a random form, against the exact
+// reference.
+template <class T>
+void checkDigitsAt(Checker<T>& checker, const std::string& digits, int magnitude, bool negative,
+                   std::mt19937_64& random) {
+    int exponent = magnitude - (static_cast<int>(digits.size()) - 1);
+    Rounded r =
+        roundToNearestEven(decimalValue(BigUint::fromDecimal(digits), exponent), Kind<T>::format);
+    checker.check(writeDecimal(digits, exponent, negative, random), negative, {r.bits, r.overflow});
+}
+
 // Random texts of 1 to 40 significant digits whose magnitudes lie between 10^lowest and
 // 10^(highest + 1), a little beyond the kind at both ends.
 template <class T>
@@ -161,12 +172,8 @@ void checkRandomTexts(int cases, int lowest, int highest, std::uint64_t seed) {
         std::string digits = randomDigits(n, random);
         int magnitude =
             lowest + static_cast<int>(random() % static_cast<unsigned>(highest - lowest + 1));
-        int exponent = magnitude - (n - 1);
         bool negative = random() % 3 == 0;
-        Rounded r = roundToNearestEven(decimalValue(BigUint::fromDecimal(digits), exponent),
-                                       Kind<T>::format);
-        checker.check(writeDecimal(digits, exponent, negative, random), negative,
-                      {r.bits, r.overflow});
+        checkDigitsAt(checker, digits, magnitude, negative, random);
     }
 }
 
@@ -201,17 +208,12 @@ TYPED_TEST(RealConversion, RunsOfZerosBetweenDigits) {
             digits += std::string(static_cast<std::size_t>(zeros), '0');
             digits += static_cast<char>('1' + random() % 9);
             if (random() % 2 == 0) digits += std::string(random() % 12, '0');
-            int n = static_cast<int>(digits.size());
             int magnitude =
                 K::lowestNormalMagnitude +
                 static_cast<int>(random() % static_cast<unsigned>(K::highestMagnitude -
                                                                   K::lowestNormalMagnitude));
-            int exponent = magnitude - (n - 1);
             bool negative = random() % 2 == 0;
-            Rounded r =
-                roundToNearestEven(decimalValue(BigUint::fromDecimal(digits), exponent), K::format);
-            checker.check(writeDecimal(digits, exponent, negative, random), negative,
-                          {r.bits, r.overflow});
+            checkDigitsAt(checker, digits, magnitude, negative, random);
         }
     }
 }
