@@ -6,7 +6,7 @@
 //                     "|| \t |8|"      0, 8          (empty lines and blank ones are passed over)
 //                     "8 abc|"         0, 8          (only the first value of the line counts)
 //                     "3*8|"           0, 8          (a repeat count is dropped)
-//                     "1.6e1|"         0, 16         (a real value, truncated toward zero)
+//                     "8.9|"           0, 8          (a real value, truncated toward zero)
 //                     "1E10|"          0, -2147483648 (a real value beyond the 32-bit range)
 //                     "2147483648|"    64, 0
 //                     "8x|"            59, the target as it was
@@ -19,7 +19,7 @@
 //   parseFreeReal     "0.1"            0, REAL(4) 3DCCCCCD, REAL(8) 3FB999999999999A
 //                     "1.5+3"          0, 1500        (a sign and digits are an exponent)
 //                     "1.5e", "15-1"   0, 1.5
-//                     "1e39"           64, REAL(4) infinity; 0, REAL(8) 1.0E39
+//                     "1e39"           64, REAL(4) infinity; 0, the REAL(8) nearest to 1e39
 //                     "1e-50"          0, REAL(4) +0; "-1e-50": -0
 //                     "-inf"           0, -infinity; "NaN": 0, the quiet NaN with the sign bit 1
 //                     "T", "false"     0, -1.0 and +0.0
