@@ -5,6 +5,25 @@
 // [n]/ (record end); \ (the last record goes without line end); n( ... ) (group). Blanks are
 // ignored, letters may be of either case, and a width or minimum digit count written as <name>
 // is computed when the statement runs: the statement supplies a value for each name.
+//
+// Worked examples: a layout text, the items it is parsed into, and what a write statement with it
+// gives (records between quotes, "|" for a line end):
+//   "(a, 1pE11.3, t49,a,I4)"      A 1P E11.3 T49 A I4; with " xmax:", the largest REAL(4),
+//                                 "Emax =" and 127: " xmax:  3.403E+38", blanks up to column 48,
+//                                 then "Emax = 127|"
+//   "(a, 0pf36.33, a)"            A 0P F36.33 A: a scale factor in front of F is an item of its own
+//   " ( A , 2 a3 ,1 P e 1 1 . 3 ) "  A A3 A3 1P E11.3: blanks anywhere, letters of either case
+//   "(//,a,\)"                    1/ 1/ A \; with "ab": "|", "|", then "ab" on a line left open
+//   "(8(a8,a1,\))"                a group: 8( A8 A1 \ ); with "00111111" and " ": "00111111 " on
+//                                 a line left open (the statement ends where its items do)
+//   "(a,/)"                       with "ab": "ab|" and an empty record "|" (the / after the last
+//                                 item is carried out)
+//   "(a, 2(a1, a))"               with h 1 a 2 b 3 c: "h1a2b|" then, going back to the group at
+//                                 the final ")", "3c|"
+//   "(a,E23.16, a,f20.16,a)"      with "Sig =", 0.5 and ";": "Sig = 0.5000000000000000E+00;|"
+//                                 (the items end at F20.16)
+//   "(a,I<wT>)"                   A I<wT>; with "iT:", 2097152 and wT = 7: "iT:2097152|"
+// and "(a", "(I)", "(E11)" or "(0a)" are not layouts.
 #pragma once
 
 #include <string>

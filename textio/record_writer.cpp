@@ -35,19 +35,6 @@ void OutputRecord::put(std::string_view field) {
     if (!field.empty() && static_cast<int>(end) > highWater_) highWater_ = static_cast<int>(end);
 }
 
-// What one statement carries besides its record; the record and the field text are the
-// writer's own, so that their buffers serve statement after statement.
-struct RecordWriter::Statement {
-    explicit Statement(Sink target, std::size_t internalLength = 0)
-        : sink(target), internal(internalLength > 0), fixedLength(internalLength) {}
-
-    Sink sink;
-    bool internal;            // a write into a text variable
-    std::size_t fixedLength;  // the text variable's length
-    int scale = 0;
-    bool noAdvance = false;
-};
-
 namespace {
 
 constexpr std::size_t kMaxComputedWidths = 4;
@@ -92,30 +79,6 @@ bool sameName(std::string_view a, std::string_view b) {
     return values;
 }
 
-}  // namespace
-
-void RecordWriter::writeWalking(Sink sink, const Layout& layout, std::span<const Item> items,
-                                std::span<const Width> widths) {
-    Statement statement(sink);
-    beginRecord(statement);
-    walk(statement, layout, items, widths);
-    emit(statement, !statement.noAdvance);
-    deliver(statement);
-}
-
-void RecordWriter::writeInternal(std::string& text, const Layout& layout,
-                                 std::initializer_list<Item> items,
-                                 std::initializer_list<Width> widths) {
-    if (text.empty()) return;
-    Statement statement(Sink::Console, text.size());
-    beginRecord(statement);
-    walk(statement, layout, std::span<const Item>(items.begin(), items.size()),
-         std::span<const Width>(widths.begin(), widths.size()));
-    text.replace(0, text.size(), internal_.data(), std::min(text.size(), internal_.size()));
-}
-
-namespace {
-
 // The width (or minimum digits) `name` of a statement, or -1 when it is out of range (failure
 // 68 for the caller).
 int computed(const std::array<int, kMaxComputedWidths>& values, int name) {
@@ -124,7 +87,7 @@ int computed(const std::array<int, kMaxComputedWidths>& values, int name) {
 }
 
 // A text under A: all of it, or cut or filled in front to its width w when one is given.
-// Inline in each walk, where `out` is a tail held in registers.
+// Inline in each way, where `out` may be a tail held in registers.
 template <class Out>
 [[gnu::always_inline]] inline void appendText(Out& out, std::string_view text, int w) {
     if (w >= 0 && static_cast<std::size_t>(w) < text.size()) {
@@ -145,19 +108,135 @@ const LayoutItem* afterGroupClose(const LayoutItem* close, const LayoutItem* fir
 
 }  // namespace
 
-// The statement's records straight onto the output text, one after the other: nothing but the
-// start of the current record to keep.
-void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<const Item> items,
-                                  std::span<const Width> widths) {
+// The records of a statement that goes by appending: each field goes onto the end of the pending
+// text, through a tail held in registers, and a record ends with its line end; all there is to
+// keep is where the current record starts, which a failure leaves out.
+class RecordWriter::AppendedRecords {
+  public:
+    AppendedRecords(RecordWriter& writer, Sink sink)
+        : writer_(writer),
+          sink_(sink),
+          lineEnd_(writer.lineEndOf(sink)),
+          out_(writer.pending_),
+          recordStart_(out_.size()) {}
+
+    void field(std::string_view field) { out_.append(field); }
+    void text(std::string_view text, int w) { appendText(out_, text, w); }
+    // Never met: a layout with T or X goes by columns.
+    void tab(int /*column*/) {}
+    void skip(int /*columns*/) {}
+    // Ends the current record with its line end; the next begins.
+    void endRecord() {
+        out_.append(lineEnd_);
+        recordStart_ = out_.size();
+    }
+    // Ends the statement's last record, with its line end or without, and delivers the records.
+    void endStatement(bool lineEnd) {
+        if (lineEnd) out_.append(lineEnd_);
+        out_.close();
+        writer_.deliverPending(sink_);
+    }
+    [[noreturn]] void fail(int number) {
+        out_.close();
+        writer_.fail(sink_, recordStart_, number);
+    }
+
+  private:
+    RecordWriter& writer_;
+    Sink sink_;
+    std::string_view lineEnd_;
+    OutputText::Tail out_;
+    std::size_t recordStart_;
+};
+
+// The records of a statement that goes by columns: the current record (the writer's record_) has
+// a current and a high-water column, and a field goes to the current column, straight onto the
+// end of the output text when the column is there and over what the record holds otherwise. A
+// write into a text variable has one record of the variable's length, which a record end begins
+// again, blank.
+class RecordWriter::ColumnRecords {
+  public:
+    // The records of a statement to the sink, or with `internalLength` > 0 the one record of a
+    // text variable of that length.
+    ColumnRecords(RecordWriter& writer, Sink sink, std::size_t internalLength = 0)
+        : writer_(writer),
+          record_(writer.record_),
+          out_(internalLength > 0 ? writer.internal_ : writer.pending_),
+          sink_(sink),
+          internalLength_(internalLength) {
+        begin();
+    }
+
+    void field(std::string_view field) {
+        if (record_.atEnd()) {
+            out_.append(field);
+            record_.appended();
+        } else {
+            record_.put(field);
+        }
+    }
+    void text(std::string_view text, int w) {
+        if (record_.atEnd()) {
+            appendText(out_, text, w);
+            record_.appended();
+            return;
+        }
+        std::string& field = writer_.field_;
+        field.clear();
+        appendText(field, text, w);
+        record_.put(field);
+    }
+    void tab(int column) { record_.tab(column); }
+    void skip(int columns) { record_.skip(columns); }
+    void endRecord() {
+        emit(true);
+        begin();
+    }
+    void endStatement(bool lineEnd) {
+        if (internalLength_ > 0) return;
+        emit(lineEnd);
+        writer_.deliverPending(sink_);
+    }
+    [[noreturn]] void fail(int number) {
+        // A text variable's record is not among the pending records.
+        writer_.fail(sink_, internalLength_ > 0 ? writer_.pending_.size() : record_.start(),
+                     number);
+    }
+
+  private:
+    void begin() {
+        if (internalLength_ > 0) {
+            out_.clear();
+            record_.begin(out_, internalLength_);
+        } else {
+            record_.begin(out_);
+        }
+    }
+    void emit(bool lineEnd) {
+        if (internalLength_ > 0) return;
+        record_.finish();
+        if (lineEnd) out_.append(writer_.lineEndOf(sink_));
+    }
+
+    RecordWriter& writer_;
+    OutputRecord& record_;
+    OutputText& out_;
+    Sink sink_;
+    std::size_t internalLength_;
+};
+
+template <class Records>
+[[gnu::always_inline]] inline bool RecordWriter::walk(Records& records, const Layout& layout,
+                                                      std::span<const Item> items,
+                                                      std::span<const Width> widths) {
     const LayoutItem* const first = layout.steps().data();
     const LayoutItem* const last = first + layout.steps().size();
     std::array<int, kMaxComputedWidths> widthValues{};
     if (!widths.empty() || !layout.widthNames().empty()) widthValues = bindWidths(layout, widths);
-    const std::string_view lineEnd = lineEndOf(sink);
-    OutputText::Tail out(pending_);
-    std::size_t recordStart = out.size();
     int scale = 0;
     bool noAdvance = false;
+    // Repeat counts still to go, for each group open at the current position (only groups too
+    // long to be written out are left as groups).
     std::vector<int>& groupCounts = groupCounts_;
     if (!groupCounts.empty()) groupCounts.clear();
     const Item* nextItem = items.data();
@@ -168,13 +247,9 @@ void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<con
             // The final ")": with items left, the record ends and the walk goes back (unless the
             // part it goes back to takes no items: then the statement cannot go on).
             if (nextItem == endItem || !layout.hasDataItems()) break;
-            if (nextItem == itemsAtRevert) {
-                out.close();
-                failAppending(sink, recordStart, failure::kTypeMismatch);
-            }
+            if (nextItem == itemsAtRevert) records.fail(failure::kTypeMismatch);
             itemsAtRevert = nextItem;
-            out.append(lineEnd);
-            recordStart = out.size();
+            records.endRecord();
             item = first + layout.stepRevertIndex();
             groupCounts.clear();
             continue;
@@ -183,28 +258,25 @@ void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<con
             if (nextItem == endItem) break;  // the statement ends here
             const Item& value = *nextItem++;
             if (item->wholeText && value.isText()) {
-                out.append(value.text);
+                records.field(value.text);
                 ++item;
                 continue;
             }
             int w = item->w;
             if (item->wComputed && (w = computed(widthValues, item->wName)) < 0) {
-                out.close();
-                failAppending(sink, recordStart, failure::kFormatExpression);
+                records.fail(failure::kFormatExpression);
             }
             if (item->letter == 'A' && value.isText()) {
-                appendText(out, value.text, w);
+                records.text(value.text, w);
             } else {
                 int m = item->m;
                 if (item->mComputed && (m = computed(widthValues, item->mName)) < 0) {
-                    out.close();
-                    failAppending(sink, recordStart, failure::kFormatExpression);
+                    records.fail(failure::kFormatExpression);
                 }
                 if (int status = numericField(*item, w, m, scale, value); status != 0) {
-                    out.close();
-                    failAppending(sink, recordStart, status);
+                    records.fail(status);
                 }
-                out.append(field_);
+                records.field(field_);
             }
             ++item;
             continue;
@@ -213,10 +285,15 @@ void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<con
             case LayoutItem::Kind::Scale:
                 scale = item->count;
                 break;
+            case LayoutItem::Kind::Tab:
+                records.tab(item->count);
+                break;
+            case LayoutItem::Kind::Skip:
+                records.skip(item->count);
+                break;
             case LayoutItem::Kind::RecordEnd:
                 for (int n = 0; n < item->count; ++n)
-                    out.append(lineEnd);
-                recordStart = out.size();
+                    records.endRecord();
                 break;
             case LayoutItem::Kind::NoAdvance:
                 noAdvance = true;
@@ -228,15 +305,47 @@ void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<con
                 item = afterGroupClose(item, first, groupCounts);
                 continue;
             case LayoutItem::Kind::Data:  // taken above
-            case LayoutItem::Kind::Tab:   // not in a layout written by appending
-            case LayoutItem::Kind::Skip:
                 break;
         }
         ++item;
     }
-    if (!noAdvance) out.append(lineEnd);
-    out.close();
-    deliverPending(sink);
+    return noAdvance;
+}
+
+void RecordWriter::writeFormatted(Sink sink, const Layout& layout, std::span<const Item> items,
+                                  std::span<const Width> widths, Way way) {
+    if (way < fastestWay(layout, items, widths)) {
+        throw std::logic_error("a way that the statement cannot take, for the layout " +
+                               layout.text());
+    }
+    write(sink, layout, items, widths, way);
+}
+
+void RecordWriter::writeAppending(Sink sink, const Layout& layout, std::span<const Item> items,
+                                  std::span<const Width> widths) {
+    AppendedRecords records(*this, sink);
+    records.endStatement(!walk(records, layout, items, widths));
+}
+
+void RecordWriter::writeByColumns(Sink sink, const Layout& layout, std::span<const Item> items,
+                                  std::span<const Width> widths) {
+    ColumnRecords records(*this, sink);
+    records.endStatement(!walkByColumns(records, layout, items, widths));
+}
+
+void RecordWriter::writeInternal(std::string& text, const Layout& layout,
+                                 std::initializer_list<Item> items,
+                                 std::initializer_list<Width> widths) {
+    if (text.empty()) return;
+    ColumnRecords records(*this, Sink::Console, text.size());
+    walkByColumns(records, layout, std::span<const Item>(items.begin(), items.size()),
+                  std::span<const Width>(widths.begin(), widths.size()));
+    text.replace(0, text.size(), internal_.data(), std::min(text.size(), internal_.size()));
+}
+
+bool RecordWriter::walkByColumns(ColumnRecords& records, const Layout& layout,
+                                 std::span<const Item> items, std::span<const Width> widths) {
+    return walk(records, layout, items, widths);
 }
 
 // A statement of texts that a layout of A items takes in one pass (see Layout::textsOnly): the
@@ -261,7 +370,7 @@ void RecordWriter::writeTexts(Sink sink, const Layout& layout, std::span<const I
     deliverPending(sink);
 }
 
-void RecordWriter::failAppending(Sink sink, std::size_t recordStart, int number) {
+void RecordWriter::fail(Sink sink, std::size_t recordStart, int number) {
     pending_.resize(recordStart);  // the record being built does not go out
     deliverPending(sink);
     resultFile_.fatalIoReport(number,
@@ -275,92 +384,6 @@ int RecordWriter::numericField(const LayoutItem& item, int w, int m, int scale, 
     if (item.letter == 'A') return failure::kTypeMismatch;  // A of a number
     Descriptor descriptor{item.letter, w < 0 ? 0 : w, item.d, m < 0 ? 1 : m, item.e};
     return editField(descriptor, scale, value, field_);
-}
-
-// A statement written through the record's columns: a layout with T or X, or a write into a
-// text variable.
-void RecordWriter::walk(Statement& statement, const Layout& layout, std::span<const Item> items,
-                        std::span<const Width> widths) {
-    const LayoutItem* const first = layout.steps().data();
-    const LayoutItem* const last = first + layout.steps().size();
-    std::array<int, kMaxComputedWidths> widthValues{};
-    if (!widths.empty() || !layout.widthNames().empty()) widthValues = bindWidths(layout, widths);
-    OutputText& out = statement.internal ? internal_ : pending_;
-    // Repeat counts still to go, for each group open at the current position (only groups too
-    // long to be written out are left as groups).
-    std::vector<int>& groupCounts = groupCounts_;
-    groupCounts.clear();
-    const Item* nextItem = items.data();
-    const Item* const endItem = nextItem + items.size();
-    const Item* itemsAtRevert = nullptr;
-    for (const LayoutItem* item = first;;) {
-        if (item == last) {
-            // The final ")": with items left, the record ends and the walk goes back (unless the
-            // part it goes back to takes no items: then the statement cannot go on).
-            if (nextItem == endItem || !layout.hasDataItems()) return;
-            if (nextItem == itemsAtRevert) fail(statement, failure::kTypeMismatch);
-            itemsAtRevert = nextItem;
-            emit(statement, true);
-            beginRecord(statement);
-            item = first + layout.stepRevertIndex();
-            groupCounts.clear();
-            continue;
-        }
-        switch (item->kind) {
-            case LayoutItem::Kind::Data: {
-                if (nextItem == endItem) return;
-                const Item& value = *nextItem++;
-                int w = item->w;
-                if (item->wComputed && (w = computed(widthValues, item->wName)) < 0) {
-                    fail(statement, failure::kFormatExpression);
-                }
-                if (item->letter == 'A' && value.isText()) {
-                    field_.clear();
-                    appendText(field_, value.text, w);
-                } else {
-                    int m = item->m;
-                    if (item->mComputed && (m = computed(widthValues, item->mName)) < 0) {
-                        fail(statement, failure::kFormatExpression);
-                    }
-                    int status = numericField(*item, w, m, statement.scale, value);
-                    if (status != 0) fail(statement, status);
-                }
-                // A field written at the end of the record goes straight onto the output text.
-                if (record_.atEnd()) {
-                    out.append(field_);
-                    record_.appended();
-                } else {
-                    record_.put(field_);
-                }
-                break;
-            }
-            case LayoutItem::Kind::Scale:
-                statement.scale = item->count;
-                break;
-            case LayoutItem::Kind::Tab:
-                record_.tab(item->count);
-                break;
-            case LayoutItem::Kind::Skip:
-                record_.skip(item->count);
-                break;
-            case LayoutItem::Kind::RecordEnd:
-                for (int n = 0; n < item->count; ++n) {
-                    emit(statement, true);
-                    beginRecord(statement);
-                }
-                break;
-            case LayoutItem::Kind::NoAdvance:
-                statement.noAdvance = true;
-                break;
-            case LayoutItem::Kind::GroupOpen:
-                groupCounts.push_back(item->count);
-                break;
-            case LayoutItem::Kind::GroupClose:
-                item = afterGroupClose(item, first, groupCounts);
-                continue;
-        }
-        ++item;
-    }
 }
 
 void RecordWriter::writeListDirected(Sink sink, std::initializer_list<Item> items) {
@@ -394,26 +417,6 @@ void RecordWriter::writeListDirected(Sink sink, std::span<const Item> items) {
     deliverPending(sink);
 }
 
-void RecordWriter::beginRecord(Statement& statement) {
-    if (statement.internal) {
-        // A text variable is one record: a record end starts it again, blank.
-        internal_.clear();
-        record_.begin(internal_, statement.fixedLength);
-        return;
-    }
-    record_.begin(pending_);
-}
-
-void RecordWriter::emit(Statement& statement, bool lineEnd) {
-    if (statement.internal) return;
-    record_.finish();
-    if (lineEnd) pending_.append(lineEndOf(statement.sink));
-}
-
-void RecordWriter::deliver(Statement& statement) {
-    if (!statement.internal) deliverPending(statement.sink);
-}
-
 inline void RecordWriter::deliverPending(Sink sink) {
     if (pending_.empty()) return;
     if (sink == Sink::ResultFile) {
@@ -423,15 +426,6 @@ inline void RecordWriter::deliverPending(Sink sink) {
         resultFile_.fatalIoReport(failure::kWriteError, kConsoleOutput);
     }
     pending_.clear();
-}
-
-void RecordWriter::fail(Statement& statement, int number) {
-    // The records the statement has emitted so far still go out before the report; the record
-    // it was building does not.
-    if (!statement.internal) pending_.resize(record_.start());
-    deliver(statement);
-    resultFile_.fatalIoReport(
-        number, statement.sink == Sink::ResultFile ? resultFile_.unit() : kConsoleOutput);
 }
 
 }  // namespace realbits::textio

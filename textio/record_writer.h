@@ -28,7 +28,9 @@ struct Width {
 
 // The characters of the records being built: a growing buffer whose appends of short texts,
 // the most frequent thing a statement does, stay inline. Its memory serves statement after
-// statement.
+// statement: `clear` keeps it. A text takes memory with its first character; until then it has
+// none (data() is null), and appending nothing, filling with no characters or cutting to 0 leave
+// it so.
 class OutputText {
   public:
     std::size_t size() const { return size_; }
@@ -46,7 +48,7 @@ class OutputText {
     void append(std::string_view text) { append(text.data(), text.size()); }
     void append(std::size_t n, char c) {
         if (capacity_ - size_ < n) grow(n);
-        std::memset(data_.get() + size_, c, n);
+        fill(data_.get() + size_, c, n);
         size_ += n;
     }
     void push_back(char c) {
@@ -79,7 +81,7 @@ class OutputText {
         void append(std::string_view text) { append(text.data(), text.size()); }
         void append(std::size_t n, char c) {
             if (capacity_ - size_ < n) grow(n);
-            std::memset(data_ + size_, c, n);
+            fill(data_ + size_, c, n);
             size_ += n;
         }
         void close() { text_.size_ = size_; }
@@ -99,6 +101,11 @@ class OutputText {
     };
 
   private:
+    // n characters c. A fill of none changes nothing, also on a text that has taken no memory yet
+    // (whose place is no place: the C library's fill may not be given it, even for nothing).
+    static void fill(char* to, char c, std::size_t n) {
+        if (n > 0) std::memset(to, c, n);
+    }
     static void copy(char* to, const char* from, std::size_t n) {
         if (n <= 16) {
             copyShort(to, from, n);
@@ -187,9 +194,29 @@ class RecordWriter {
     RecordWriter(os::System& system, ResultFile& resultFile)
         : system_(system), resultFile_(resultFile), consoleLineEnd_(system.consoleLineEnd()) {}
 
-    // One write statement by a layout. `widths` gives the value of each computed width by its
-    // name; a layout and widths whose names differ are a fault of the program (std::logic_error),
-    // a value outside 0 to 32767 is failure 68.
+    // The ways a statement can go through its layout, each doing less than the one after it, all
+    // giving the same records:
+    // - Texts: a statement of texts, no more than its layout has A items, where the layout holds
+    //   only those, record ends, "\" and scale factors: the texts and the line ends between them
+    //   in one pass;
+    // - Appending: a layout without T and X, whose fields each follow the last: the statement's
+    //   records appended as they come, with only the start of the current one to keep;
+    // - Columns: any statement, through the current record's columns.
+    // A statement can take any way from its fastest on.
+    enum class Way { Texts, Appending, Columns };
+    static Way fastestWay(const Layout& layout, std::span<const Item> items,
+                          std::span<const Width> widths) {
+        if (layout.positions()) return Way::Columns;
+        if (layout.textsOnly() && widths.empty() && items.size() <= layout.dataSteps() &&
+            allTexts(items)) {
+            return Way::Texts;
+        }
+        return Way::Appending;
+    }
+
+    // One write statement by a layout, the fastest way. `widths` gives the value of each computed
+    // width by its name; a layout and widths whose names differ are a fault of the program
+    // (std::logic_error), a value outside 0 to 32767 is failure 68.
     void writeFormatted(Sink sink, const Layout& layout, std::initializer_list<Item> items,
                         std::initializer_list<Width> widths = {}) {
         writeFormatted(sink, layout, std::span<const Item>(items.begin(), items.size()),
@@ -197,17 +224,12 @@ class RecordWriter {
     }
     void writeFormatted(Sink sink, const Layout& layout, std::span<const Item> items,
                         std::span<const Width> widths = {}) {
-        // A layout without T and X writes every field at the end of its record: the statement's
-        // records are appended as they come, texts that a layout of texts takes in one pass
-        // most directly. One that moves in its record takes the way through the record's
-        // columns.
-        if (layout.positions()) return writeWalking(sink, layout, items, widths);
-        if (layout.textsOnly() && widths.empty() && items.size() <= layout.dataSteps() &&
-            allTexts(items)) {
-            return writeTexts(sink, layout, items);
-        }
-        writeAppending(sink, layout, items, widths);
+        write(sink, layout, items, widths, fastestWay(layout, items, widths));
     }
+    // The same by `way`, which must be the statement's fastest way or one after it (one before is
+    // a fault of the program: std::logic_error).
+    void writeFormatted(Sink sink, const Layout& layout, std::span<const Item> items,
+                        std::span<const Width> widths, Way way);
 
     // One list-directed write statement; the items may be none.
     void writeListDirected(Sink sink, std::initializer_list<Item> items);
@@ -221,43 +243,58 @@ class RecordWriter {
     ResultFile& resultFile() { return resultFile_; }
 
   private:
-    struct Statement;
+    class AppendedRecords;
+    class ColumnRecords;
     static bool allTexts(std::span<const Item> items) {
         for (const Item& item : items) {
             if (!item.isText()) return false;
         }
         return true;
     }
+    void write(Sink sink, const Layout& layout, std::span<const Item> items,
+               std::span<const Width> widths, Way way) {
+        switch (way) {
+            case Way::Texts:
+                return writeTexts(sink, layout, items);
+            case Way::Appending:
+                return writeAppending(sink, layout, items, widths);
+            case Way::Columns:
+                return writeByColumns(sink, layout, items, widths);
+        }
+    }
     void writeTexts(Sink sink, const Layout& layout, std::span<const Item> items);
     void writeAppending(Sink sink, const Layout& layout, std::span<const Item> items,
                         std::span<const Width> widths);
-    void writeWalking(Sink sink, const Layout& layout, std::span<const Item> items,
-                      std::span<const Width> widths);
-    void walk(Statement& statement, const Layout& layout, std::span<const Item> items,
+    void writeByColumns(Sink sink, const Layout& layout, std::span<const Item> items,
+                        std::span<const Width> widths);
+    // The one walk through a layout's steps, for either way of placing the fields and ending the
+    // records (AppendedRecords, ColumnRecords). Returns whether the statement's last record goes
+    // without line end.
+    template <class Records>
+    bool walk(Records& records, const Layout& layout, std::span<const Item> items,
               std::span<const Width> widths);
+    // The walk by columns, shared by the statements to a sink and into a text variable.
+    bool walkByColumns(ColumnRecords& records, const Layout& layout, std::span<const Item> items,
+                       std::span<const Width> widths);
     int numericField(const LayoutItem& item, int w, int m, int scale, const Item& value);
     // The line end of a record for the sink: CR LF in the result file, the console's own (the
     // operating system's to give) on the console.
     std::string_view lineEndOf(Sink sink) const {
         return sink == Sink::ResultFile ? os::kFileLineEnd : consoleLineEnd_;
     }
-    void emit(Statement& statement, bool lineEnd);
-    void beginRecord(Statement& statement);
-    void deliver(Statement& statement);
     // Sends the pending records to the sink (nothing when there are none).
     [[gnu::always_inline]] inline void deliverPending(Sink sink);
-    // A failure of a statement written by appending: the records before the one being built
-    // (from `recordStart` on) go out, then the report.
-    [[noreturn, gnu::cold, gnu::noinline]] void failAppending(Sink sink, std::size_t recordStart,
-                                                              int number);
-    [[noreturn]] void fail(Statement& statement, int number);
+    // A failure of a statement: its records before the one being built (which starts at
+    // `recordStart` in the pending text) go out, then the report ends the run.
+    [[noreturn, gnu::cold, gnu::noinline]] void fail(Sink sink, std::size_t recordStart,
+                                                     int number);
 
     os::System& system_;
     ResultFile& resultFile_;
     std::string_view consoleLineEnd_;
     OutputText pending_;   // the records of the running statement, not yet delivered
     OutputText internal_;  // the record of an internal write
-    OutputRecord record_;  // the statement's current record
+    OutputRecord record_;  // the statement's current record, on the way by columns
     std::string field_;    // the field being written
     std::vector<int> groupCounts_;
 };

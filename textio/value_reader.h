@@ -1,5 +1,29 @@
 // Reading the answers: free-form reads (values separated by blanks, commas or line ends) of an
 // integer, a text and a real value, and fixed-width text reads.
+//
+// Worked examples (what is typed, then the status and the value read; "|" for a line end):
+//   readFreeInteger   "  16  |"        0, 16
+//                     "|| \t |8|"      0, 8          (empty lines and blank ones are passed over)
+//                     "8 abc|"         0, 8          (only the first value of the line counts)
+//                     "3*8|"           0, 8          (a repeat count is dropped)
+//                     "8.9|"           0, 8          (a real value, truncated toward zero)
+//                     "1E10|"          0, -2147483648 (a real value beyond the 32-bit range)
+//                     "2147483648|"    64, 0
+//                     "8x|"            59, the target as it was
+//                     ",|"             0, the target as it was (a null value)
+//                     ""               -1, the target as it was (the end of the input)
+//   readFreeText      "1.5 2.5|"       "1.5"
+//                     "'1.5 2.5'|"     "1.5 2.5"
+//                     "'abc|def'|"     "abcdef"      (a quoted value goes on over the line end)
+//   readFixedText     "abcdefghij|"    w = 8: "abcdefgh"; "  ab|": "  ab    "
+//   parseFreeReal     "0.1"            0, REAL(4) 3DCCCCCD, REAL(8) 3FB999999999999A
+//                     "1.5+3"          0, 1500        (a sign and digits are an exponent)
+//                     "1.5e", "15-1"   0, 1.5
+//                     "1e39"           64, REAL(4) infinity; 0, the REAL(8) nearest to 1e39
+//                     "1e-50"          0, REAL(4) +0; "-1e-50": -0
+//                     "-inf"           0, -infinity; "NaN": 0, the quiet NaN with the sign bit 1
+//                     "T", "false"     0, -1.0 and +0.0
+//                     "1..5", "x"      59, the target as it was; "1-2-3": 64, as it was
 #pragma once
 
 #include <cstdint>

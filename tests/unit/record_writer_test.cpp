@@ -4,9 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <set>
+#include <span>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -64,6 +72,58 @@ int exitStatusOf(Statement statement) {
     return -1;
 }
 
+using Way = RecordWriter::Way;
+
+// Every way a statement can take, from its fastest to the general one.
+std::vector<Way> waysOf(const Layout& layout, std::span<const Item> items,
+                        std::span<const Width> widths) {
+    std::vector<Way> ways;
+    for (int way = static_cast<int>(RecordWriter::fastestWay(layout, items, widths));
+         way <= static_cast<int>(Way::Columns); ++way) {
+        ways.push_back(static_cast<Way>(way));
+    }
+    return ways;
+}
+const char* nameOf(Way way) {
+    switch (way) {
+        case Way::Texts:
+            return "texts";
+        case Way::Appending:
+            return "appending";
+        case Way::Columns:
+            return "columns";
+    }
+    return "?";
+}
+
+// All that one statement leaves behind: the console's bytes, the result file's, the error
+// output and the exit status (-1 when the statement returns).
+struct Outcome {
+    std::string console;
+    std::string file;
+    std::string error;
+    int exitStatus = -1;
+    bool operator==(const Outcome&) const = default;
+};
+void PrintTo(const Outcome& o, std::ostream* os) {
+    *os << "console " << ::testing::PrintToString(o.console) << ", file "
+        << ::testing::PrintToString(o.file) << ", error " << ::testing::PrintToString(o.error)
+        << ", exit status " << o.exitStatus;
+}
+
+// One statement by `way` on a fresh writer.
+Outcome outcomeOf(Sink sink, const Layout& layout, std::span<const Item> items,
+                  std::span<const Width> widths, Way way) {
+    Bench bench;
+    Outcome outcome;
+    outcome.exitStatus =
+        exitStatusOf([&] { bench.writer.writeFormatted(sink, layout, items, widths, way); });
+    outcome.console = bench.system.output;
+    outcome.file = bench.file();
+    outcome.error = bench.system.error;
+    return outcome;
+}
+
 struct FormattedCase {
     const char* layout;
     std::vector<Item> items;
@@ -95,6 +155,19 @@ TEST_P(Formatted, ResultFileRecordsEndWithCrLf) {
     EXPECT_EQ(bench.system.output, "");
 }
 
+TEST_P(Formatted, EveryWayGivesTheseRecords) {
+    const FormattedCase& c = GetParam();
+    const Layout layout(c.layout);
+    for (Way way : waysOf(layout, c.items, c.widths)) {
+        EXPECT_EQ(outcomeOf(Sink::Console, layout, c.items, c.widths, way),
+                  (Outcome{c.records, "", "", -1}))
+            << c.layout << " by " << nameOf(way);
+        EXPECT_EQ(outcomeOf(Sink::ResultFile, layout, c.items, c.widths, way),
+                  (Outcome{"", withCrLf(c.records), "", -1}))
+            << c.layout << " by " << nameOf(way);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Descriptors, Formatted,
     ::testing::Values(
@@ -119,7 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormattedCase{"(B)", {5}, {}, "101\n"},
         // kP holds for the rest of the statement, until the next kP.
         FormattedCase{"(1pE11.3, E11.3)", {1.5f, 2.5f}, {}, "  1.500E+00  2.500E+00\n"},
-        FormattedCase{"(1p, E11.3, 0p, E11.3)", {1.5f, 1.5f}, {}, "  1.500E+00  0.150E+01\n"}),
+        FormattedCase{"(1p, E11.3, 0p, E11.3)", {1.5f, 1.5f}, {}, "  1.500E+00  0.150E+01\n"},
+        // Texts under A and Aw in one record.
+        FormattedCase{"(a5, a)", {"ab", "cd"}, {}, "   abcd\n"}),
     namedBy<FormattedCase>(layoutOf));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,7 +233,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FormattedCase{"(a,\\)", {"ab"}, {}, "ab"},
                       // A statement always emits its last record, also an empty one.
                       FormattedCase{"(/)", {}, {}, "\n\n"}, FormattedCase{"()", {}, {}, "\n"},
-                      FormattedCase{"(\\)", {}, {}, ""}),
+                      FormattedCase{"(\\)", {}, {}, ""},
+                      // The items end at the second A: its "\\" is not carried out.
+                      FormattedCase{"(a,/,a,\\)", {"x"}, {}, "x\n\n"},
+                      FormattedCase{"(a,/,a,\\)", {"x", "y"}, {}, "x\ny"},
+                      FormattedCase{"(1p, a, /, a)", {"x", "y"}, {}, "x\ny\n"}),
     namedBy<FormattedCase>(layoutOf));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -181,7 +260,19 @@ INSTANTIATE_TEST_SUITE_P(
             "(a, 2(a1,(a)), a)", {"h", "1", "a", "2", "b", "z", "3", "c"}, {}, "h1a2bz\n3c\n"},
         FormattedCase{"(a, (a1), (a2))", {"h", "1", "22", "33"}, {}, "h122\n33\n"},
         // The record ended by going back has its line end; only the last one goes without.
-        FormattedCase{"(a,\\)", {"x", "y"}, {}, "x\ny"}),
+        FormattedCase{"(a,\\)", {"x", "y"}, {}, "x\ny"},
+        // A group too long to be written out as its copies stays a group of the walk.
+        FormattedCase{"(2(a,/,40(a1)))", {"h", "x", "y"}, {}, "h\nxy\n"},
+        // Its second pass: the group again from its first item, on the record it left.
+        FormattedCase{"(2(a,/,40(a1)))",
+                      [] {
+                          std::vector<Item> items{"h"};
+                          items.insert(items.end(), 40, Item("x"));
+                          items.insert(items.end(), {"g", "y"});
+                          return items;
+                      }(),
+                      {},
+                      "h\n" + std::string(40, 'x') + "g\ny\n"}),
     namedBy<FormattedCase>(layoutOf));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,7 +286,10 @@ INSTANTIATE_TEST_SUITE_P(
         FormattedCase{"(I<a>, B<b>.<c>)", {7, 5}, {{"c", 4}, {"a", 3}, {"b", 6}}, "  7  0101\n"},
         // A name that stands twice has one value.
         FormattedCase{"(2(I<w>))", {1, 22}, {{"w", 3}}, "  1 22\n"},
-        FormattedCase{"(B<n>.<n>)", {1.0f}, {{"n", 32}}, "001111111" + zeros(23) + "\n"}),
+        FormattedCase{"(B<n>.<n>)", {1.0f}, {{"n", 32}}, "001111111" + zeros(23) + "\n"},
+        // A text under A with a computed width.
+        FormattedCase{"(a<w>)", {"abc"}, {{"w", 5}}, "  abc\n"},
+        FormattedCase{"(a<w>)", {"abc"}, {{"w", 2}}, "ab\n"}),
     namedBy<FormattedCase>(layoutOf));
 
 // The names of a layout's computed widths and of the widths a statement gives must be the same:
@@ -378,6 +472,17 @@ TEST_P(Failure, EndsTheRunWithTheFatalReport) {
     EXPECT_EQ(bench.system.openFiles, 0);
 }
 
+TEST_P(Failure, EveryWayEndsTheRunAlike) {
+    const FailureCase& c = GetParam();
+    const Layout layout(c.layout);
+    const bool console = c.sink == Sink::Console;
+    const Outcome expected{console ? c.records : "", console ? "" : c.records, c.report, c.number};
+    for (Way way : waysOf(layout, c.items, c.widths)) {
+        EXPECT_EQ(outcomeOf(c.sink, layout, c.items, c.widths, way), expected)
+            << c.layout << " by " << nameOf(way);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Statements, Failure,
     ::testing::Values(
@@ -411,7 +516,12 @@ INSTANTIATE_TEST_SUITE_P(
                     68,
                     "",
                     "realbits: severe (68): variable format expression value error, unit 1, "
-                    "file /mem/t.rez\n"}),
+                    "file /mem/t.rez\n"},
+        // Items left, and the part the walk would go back to takes none.
+        FailureCase{Sink::Console, "(a, (/))", {"x", "y"}, {}, 61, "x\n\n\n", kMismatchConsole},
+        // A statement that moves in its record.
+        FailureCase{Sink::Console, "(a,/,t3,I4)", {"ab", "cd"}, {}, 61, "ab\n", kMismatchConsole},
+        FailureCase{Sink::Console, "(a, t5, I<w>)", {"ab", 5}, {{"w", -1}}, 68, "", kWidthConsole}),
     namedBy<FailureCase>([](const FailureCase& c) {
         return std::string(c.sink == Sink::Console ? "Console " : "ResultFile ") + c.layout;
     }));
@@ -435,6 +545,235 @@ TEST(ConsoleWrite, ThatTheSystemRefusesIsFailure38) {
         EXPECT_EQ(exitStatusOf([&] { bench.writer.writeListDirected(Sink::Console, {"m"}); }), 38);
         EXPECT_EQ(bench.system.error, kReport);
     }
+}
+
+struct WayCase {
+    const char* layout;
+    std::vector<Item> items;
+    std::vector<Width> widths;
+    Way fastest;
+};
+
+// The fastest way of a statement, decided by its layout and its items.
+TEST(Ways, TheFastestIsTheOneThatTheLayoutAndTheItemsAllow) {
+    const WayCase cases[] = {
+        {"(a, a)", {"x", "y"}, {}, Way::Texts},
+        {"(a, a)", {"x"}, {}, Way::Texts},
+        {"(8(a8,a1,\\))", {"00111111", " "}, {}, Way::Texts},  // a group written out
+        {"(1p, a, /, a5, \\)", {"x", "y"}, {}, Way::Texts},
+        {"()", {}, {}, Way::Texts},
+        {"(a, a)", {"x", "y", "z"}, {}, Way::Appending},  // the walk goes back
+        {"(a, I4)", {"x"}, {}, Way::Appending},           // a number, even one not reached
+        {"(a)", {5}, {}, Way::Appending},                 // a number under A: a failure
+        {"(a<w>)", {"x"}, {{"w", 3}}, Way::Appending},
+        {"(65(a1))", {"x"}, {}, Way::Appending},  // a group kept as a group
+        {"(t3, a, a)", {"x", "y"}, {}, Way::Columns},
+        {"(a, 4x, a)", {"x", "y"}, {}, Way::Columns},
+        {"(a, 1pE11.3, t49,a,I4)", {" xmax:", 1.5f, "Emax =", 127}, {}, Way::Columns},
+    };
+    for (const WayCase& c : cases) {
+        EXPECT_EQ(nameOf(RecordWriter::fastestWay(Layout(c.layout), c.items, c.widths)),
+                  std::string(nameOf(c.fastest)))
+            << c.layout << " with " << c.items.size() << " items";
+    }
+}
+
+TEST(Ways, OneBeforeTheFastestIsAFaultOfTheProgram) {
+    struct Case {
+        const char* layout;
+        std::vector<Item> items;
+        Way way;
+    };
+    const Case cases[] = {{"(t3, a)", {"x"}, Way::Appending},
+                          {"(t3, a)", {"x"}, Way::Texts},
+                          {"(a, I4)", {"x", 5}, Way::Texts}};
+    for (const Case& c : cases) {
+        Bench bench;
+        EXPECT_THROW(
+            bench.writer.writeFormatted(Sink::Console, Layout(c.layout), c.items, {}, c.way),
+            std::logic_error)
+            << c.layout << " by " << nameOf(c.way);
+        EXPECT_EQ(bench.system.output, "") << c.layout;
+    }
+}
+
+// A layout as the program's sources construct it: where, and its text (empty when the scan
+// cannot read it).
+struct SourceLayout {
+    std::string place;
+    std::string text;
+};
+
+bool isWordCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+// The constructions of a layout in one source file: the word Layout, a name or none, "(" or "{",
+// then string literals in a row (one text), then ")" or "}". Any other construction is given
+// back with an empty text, so that a layout written in a form the scan cannot read is noticed
+// rather than missed.
+void scanLayouts(const std::string& file, const std::string& source,
+                 std::vector<SourceLayout>& layouts) {
+    constexpr std::string_view kWord = "Layout";
+    const std::size_t size = source.size();
+    for (std::size_t at = source.find(kWord); at != std::string::npos;
+         at = source.find(kWord, at + kWord.size())) {
+        std::size_t i = at + kWord.size();
+        if ((at > 0 && isWordCharacter(source[at - 1])) || (i < size && isWordCharacter(source[i])))
+            continue;  // KindLayout, LayoutItem, ...
+        auto skipSpace = [&] {
+            while (i < size && std::isspace(static_cast<unsigned char>(source[i])) != 0)
+                ++i;
+        };
+        skipSpace();
+        while (i < size && isWordCharacter(source[i]))
+            ++i;
+        skipSpace();
+        if (i >= size || (source[i] != '(' && source[i] != '{')) continue;  // not a construction
+        ++i;
+        skipSpace();
+        SourceLayout layout{
+            file + ":" +
+                std::to_string(
+                    1 + std::count(source.begin(), source.begin() + static_cast<long>(at), '\n')),
+            ""};
+        std::string text;
+        bool readable = i < size && source[i] == '"';
+        while (readable && i < size && source[i] == '"') {
+            for (++i; i < size && source[i] != '"'; ++i) {
+                if (source[i] == '\\') {
+                    // Of the escapes only \\ and \" stand in layouts.
+                    ++i;
+                    readable = readable && i < size && (source[i] == '\\' || source[i] == '"');
+                }
+                if (i < size) text += source[i];
+            }
+            ++i;
+            skipSpace();
+        }
+        if (readable && i < size && (source[i] == ')' || source[i] == '}')) layout.text = text;
+        layouts.push_back(layout);
+    }
+}
+
+// Every layout that the program's sources above the text layer construct (the layouts of the
+// dialogue, the range summary and the report).
+std::vector<SourceLayout> programLayouts() {
+    const std::filesystem::path root = std::filesystem::path(REALBITS_TESTS_DIR).parent_path();
+    std::vector<SourceLayout> layouts;
+    for (const char* folder : {"app", "dialogue", "report"}) {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(root / folder)) {
+            const std::string extension = entry.path().extension().string();
+            if (extension == ".h" || extension == ".cpp") files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end());
+        for (const std::filesystem::path& path : files) {
+            std::ifstream in(path, std::ios::binary);
+            std::ostringstream source;
+            source << in.rdbuf();
+            scanLayouts(std::string(folder) + "/" + path.filename().string(), source.str(),
+                        layouts);
+        }
+    }
+    return layouts;
+}
+
+TEST(ProgramLayouts, TheScanReadsTheirTextsAsTheCompilerDoes) {
+    std::vector<SourceLayout> layouts;
+    scanLayouts("a.cpp",
+                "const Layout kA(\"(a,\\\\)\");\n"
+                "static const textio::Layout b{\"(a, \" \"1pE13.6)\"};\n"
+                "ValueLine{textio::Layout(\"(a,\\\"\\\")\"), {}};\n"
+                "textio::Layout layout;  KindLayout k(\"x\");  Layout(text);\n",
+                layouts);
+    ASSERT_EQ(layouts.size(), 4u);
+    EXPECT_EQ(layouts[0].text, "(a,\\)");
+    EXPECT_EQ(layouts[1].text, "(a, 1pE13.6)");
+    EXPECT_EQ(layouts[2].text, "(a,\"\")");
+    EXPECT_EQ(layouts[3].text, "");  // not a literal: noticed
+    EXPECT_EQ(layouts[3].place, "a.cpp:4");
+}
+
+// Items of the types that a layout's data items edit: the n-th data item of its walk (from the
+// start, then again from where the walk goes back) gets the value `variant` places further on
+// in the list of its letter.
+std::vector<Item> itemsFor(const Layout& layout, std::size_t count, std::size_t variant) {
+    static const std::vector<Item> texts = {"ab", "", " x  ", "a text longer than the fields",
+                                            "00111111"};
+    static const std::vector<Item> integers = {127, -126, std::numeric_limits<std::int64_t>::min(),
+                                               0, std::numeric_limits<std::int32_t>::max()};
+    static const std::vector<Item> bits = {5, -2.5f, 0.1, real16(1) / 3, std::int64_t{-1}};
+    static const std::vector<Item> reals = {1.5f,
+                                            -0.1,
+                                            real16(1) / 3,
+                                            0.0f,
+                                            -std::numeric_limits<double>::infinity(),
+                                            std::numeric_limits<float>::quiet_NaN(),
+                                            1e300,
+                                            real16(-123)};
+    std::vector<char> letters;
+    std::size_t revert = 0;
+    const std::vector<LayoutItem>& steps = layout.steps();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (i == static_cast<std::size_t>(layout.stepRevertIndex())) revert = letters.size();
+        if (steps[i].kind == LayoutItem::Kind::Data) letters.push_back(steps[i].letter);
+    }
+    std::vector<Item> items;
+    for (std::size_t n = 0; n < count; ++n) {
+        char letter = 'A';
+        if (n < letters.size()) {
+            letter = letters[n];
+        } else if (revert < letters.size()) {
+            letter = letters[revert + (n - letters.size()) % (letters.size() - revert)];
+        }
+        const std::vector<Item>& values = letter == 'A'   ? texts
+                                          : letter == 'I' ? integers
+                                          : letter == 'B' ? bits
+                                                          : reals;
+        items.push_back(values[(n + variant) % values.size()]);
+    }
+    return items;
+}
+
+std::vector<Width> widthsFor(const Layout& layout, std::size_t variant) {
+    constexpr int kValues[] = {7, 0, 32, 3};
+    std::vector<Width> widths;
+    for (std::size_t i = 0; i < layout.widthNames().size(); ++i)
+        widths.push_back({layout.widthNames()[i], kValues[(i + variant) % std::size(kValues)]});
+    return widths;
+}
+
+// Each statement that a layout of the program can be given (of every number of items up to two
+// more than it has data items, of several values) leaves the same bytes, report and exit status
+// by each way it can take as by the general one.
+TEST(ProgramLayouts, EveryWayGivesWhatTheWayByColumnsGives) {
+    const std::vector<SourceLayout> layouts = programLayouts();
+    std::set<std::string> texts;
+    std::set<std::string> fastest;
+    for (const SourceLayout& source : layouts) {
+        ASSERT_FALSE(source.text.empty()) << source.place << ": a layout the scan cannot read";
+        if (!texts.insert(source.text).second) continue;
+        const Layout layout(source.text);
+        for (std::size_t count = 0; count <= layout.dataSteps() + 2; ++count) {
+            for (std::size_t variant = 0; variant < 4; ++variant) {
+                const std::vector<Item> items = itemsFor(layout, count, variant);
+                const std::vector<Width> widths = widthsFor(layout, variant);
+                const std::vector<Way> ways = waysOf(layout, items, widths);
+                fastest.insert(nameOf(ways.front()));
+                for (Sink sink : {Sink::Console, Sink::ResultFile}) {
+                    const Outcome general = outcomeOf(sink, layout, items, widths, Way::Columns);
+                    for (Way way : ways) {
+                        EXPECT_EQ(outcomeOf(sink, layout, items, widths, way), general)
+                            << source.place << " " << source.text << " with " << count
+                            << " items, values " << variant << ", by " << nameOf(way);
+                    }
+                }
+            }
+        }
+    }
+    // The program's statements take every way, so that each is held to the general one.
+    EXPECT_EQ(fastest, (std::set<std::string>{"texts", "appending", "columns"}));
 }
 
 }  // namespace
