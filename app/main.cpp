@@ -38,6 +38,22 @@ constexpr std::string_view kVersion =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
+// The console's stop events are handled from the start of the process, before any other code of
+// the program runs (its static objects included): on ELF systems from the array of functions that
+// run before every initializer, elsewhere from the first of the constructors.
+void startStopHandlers(int, char**, char**) {
+    os::installStopHandlers();
+}
+#if defined(__ELF__)
+[[gnu::used, gnu::section(".preinit_array")]] void (*const kStartStopHandlers)(int, char**,
+                                                                              char**) =
+    startStopHandlers;
+#else
+[[gnu::constructor(101)]] void startStopHandlersFirst() {
+    startStopHandlers(0, nullptr, nullptr);
+}
+#endif
+
 // An exit status that no failure number or stop event uses.
 constexpr int kUsageError = 3;
 
@@ -128,7 +144,6 @@ int main(int argc, char** argv) {
             break;
     }
 
-    os::installStopHandlers();
     textio::RecordWriter writer(system, resultFile);
     textio::ValueReader reader(system, resultFile);
     dialogue::DialogueDriver(writer, reader).run();

@@ -198,6 +198,34 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopEvent,
                              return "signal" + std::to_string(p.param.signal);
                          });
 
+class EarlyStopEvent : public ::testing::TestWithParam<StopCase> {};
+
+// A stop signal that has arrived before the program starts (held back by the process that
+// starts it) is handled as soon as the program runs: its line and status, nothing else written,
+// no file.
+TEST_P(EarlyStopEvent, PendingAtTheStartIsHandledAsAtAnyOtherMoment) {
+    const StopCase& c = GetParam();
+    TempDir dir;
+    RunOptions options;
+    options.input = "4\nt\n1.5\nn\n";
+    options.signalsPendingAtStart = {c.signal};
+    RunResult result = runProgram(dir, options);
+    EXPECT_EQ(result.err, std::string("realbits: error (200): program aborting due to ") + c.event +
+                              " event\n");
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(filesIn(dir).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EarlyStopEvent,
+                         ::testing::Values(StopCase{SIGINT, "control-C", 0},
+                                           StopCase{SIGQUIT, "control-BREAK", 1},
+                                           StopCase{SIGHUP, "window-CLOSE", 2}),
+                         [](const ::testing::TestParamInfo<StopCase>& p) {
+                             return "signal" + std::to_string(p.param.signal);
+                         });
+
 TEST(EarlierRun, ALongerFileOfTheSameNameKeepsOnlyThisRunsRecords) {
     TempDir dir;
     std::string earlier;
