@@ -45,8 +45,8 @@ void startStopHandlers(int, char**, char**) {
     os::installStopHandlers();
 }
 #if defined(__ELF__)
-[[gnu::used, gnu::section(".preinit_array")]] void (*const kStartStopHandlers)(int, char**,
-                                                                              char**) =
+using StartFunction = void (*)(int, char**, char**);
+[[gnu::used, gnu::section(".preinit_array")]] const StartFunction kStartStopHandlers =
     startStopHandlers;
 #else
 [[gnu::constructor(101)]] void startStopHandlersFirst() {

@@ -437,11 +437,11 @@ TEST(FileSizeLimitThenStop, RightAfterTheBrokenWriteLeavesAFileThatEndsAtALineEn
         options.input = std::to_string(c.kind) + "\nt\n1.5\nn\n";
         options.limits = {{RLIMIT_FSIZE, static_cast<rlim_t>(limit)}};
         const char* sanitizer = std::getenv("ASAN_OPTIONS");
-        options.environment = {
-            {"LD_PRELOAD", REALBITS_STOP_AFTER_BROKEN_WRITE},
-            {"REALBITS_STOP_SIGNAL", std::to_string(c.signal)},
-            // A sanitizer's run-time library otherwise insists on coming first.
-            {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0"}};
+        options.environment = {{"LD_PRELOAD", REALBITS_STOP_AFTER_BROKEN_WRITE},
+                               {"REALBITS_STOP_SIGNAL", std::to_string(c.signal)},
+                               // A sanitizer's run-time library otherwise insists on coming first.
+                               {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
+                                                    ":verify_asan_link_order=0"}};
         RunResult result = runProgram(dir, options);
         EXPECT_EQ(result.err, c.line);
         EXPECT_EQ(result.exitStatus, c.exitStatus);

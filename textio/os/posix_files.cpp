@@ -49,8 +49,8 @@ void cutAt(int fd, off_t length) {
 off_t lastLineEnd(int fd, off_t end) {
     char piece[256];
     while (end > 0) {
-        off_t start = end > static_cast<off_t>(sizeof piece) ? end - static_cast<off_t>(sizeof piece)
-                                                             : 0;
+        off_t start =
+            end > static_cast<off_t>(sizeof piece) ? end - static_cast<off_t>(sizeof piece) : 0;
         std::size_t size = static_cast<std::size_t>(end - start);
         if (readAt(fd, piece, size, start) != static_cast<ssize_t>(size)) return -1;
         for (std::size_t i = size; i > 0; --i) {
