@@ -28,7 +28,12 @@ constexpr std::string_view kUsage =
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
+#if defined(_WIN32)
+    "See realbits.txt, beside realbits.exe, for the dialogue, the accepted values\n"
+    "and the report.\n";
+#else
     "See realbits(1) for the dialogue, the accepted values and the report.\n";
+#endif
 
 constexpr std::string_view kVersion =
     "realbits " REALBITS_VERSION
