@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,19 @@ TEST_F(Unprivileged, AMissingFileInADirectoryWithoutWriteAccessIsFailure9) {
                   "realbits: severe (9): permission to access file denied, unit 1, file " +
                       fullPath(dir, "t-4.rez") + "\n");
     EXPECT_TRUE(filesIn(dir).empty());
+}
+
+// As root the permission bits do not refuse writing: a read-only result file is opened for
+// writing all the same and replaced by the run's records, as any other file.
+TEST(AsRoot, AReadOnlyResultFileIsReplacedAllTheSame) {
+    if (::geteuid() != 0) GTEST_SKIP() << "not run as root";
+    TempDir dir;
+    dir.write("t-4.rez", "an earlier run\r\n");
+    ASSERT_EQ(::chmod(dir.file("t-4.rez").c_str(), 0444), 0);
+    RunResult result = runProgram(dir, "4\nt\n1.5\nn\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(dir.read("t-4.rez"), kHeader4 + kReport15);
 }
 
 TEST(Writing, AResultFileOnAFullDeviceIsFailure38) {
