@@ -123,16 +123,29 @@ TEST_F(Unprivileged, AMissingFileInADirectoryWithoutWriteAccessIsFailure9) {
 }
 
 // As root the permission bits do not refuse writing: a read-only result file is opened for
-// writing all the same and replaced by the run's records, as any other file.
-TEST(AsRoot, AReadOnlyResultFileIsReplacedAllTheSame) {
+// writing all the same and replaced by the run's records, and a file is created in a folder
+// without write permission.
+TEST(AsRoot, PermissionBitsDoNotRefuseTheResultFile) {
     if (::geteuid() != 0) GTEST_SKIP() << "not run as root";
-    TempDir dir;
-    dir.write("t-4.rez", "an earlier run\r\n");
-    ASSERT_EQ(::chmod(dir.file("t-4.rez").c_str(), 0444), 0);
-    RunResult result = runProgram(dir, "4\nt\n1.5\nn\n");
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(dir.read("t-4.rez"), kHeader4 + kReport15);
+    {
+        SCOPED_TRACE("a read-only file");
+        TempDir dir;
+        dir.write("t-4.rez", "an earlier run\r\n");
+        ASSERT_EQ(::chmod(dir.file("t-4.rez").c_str(), 0444), 0);
+        RunResult result = runProgram(dir, "4\nt\n1.5\nn\n");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(dir.read("t-4.rez"), kHeader4 + kReport15);
+    }
+    {
+        SCOPED_TRACE("a folder without write permission");
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+        RunResult result = runProgram(dir, "4\nt\n1.5\nn\n");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(dir.read("t-4.rez"), kHeader4 + kReport15);
+    }
 }
 
 TEST(Writing, AResultFileOnAFullDeviceIsFailure38) {
