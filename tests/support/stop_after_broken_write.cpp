@@ -22,6 +22,8 @@ bool stopped = false;
 
 }  // namespace
 
+// The C library declares it with names of its own.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" ssize_t write(int fd, const void* data, std::size_t size) {
     ssize_t n = realWrite()(fd, data, size);
     if (fd > 2 && !stopped && (n < 0 || static_cast<std::size_t>(n) < size)) {

@@ -108,7 +108,7 @@ class FileSystem : public System {
     }
 
     int writeFileAndCut(int handle, const char* data, std::size_t size) override {
-        Hold hold;
+        [[maybe_unused]] Hold hold;
         std::size_t written = 0;
         if (int error = writeAll(handle, data, size, written); error != 0) {
             if (written > 0) takeBack(handle, written, true);
@@ -129,7 +129,7 @@ class FileSystem : public System {
     int closeFile(int handle) override {
         {
             // A stop must not find the line end half written, or the handle forgotten but open.
-            Hold hold;
+            [[maybe_unused]] Hold hold;
             endOpenLine(handle);
             forgetHandle(handle);
         }
@@ -141,6 +141,23 @@ class FileSystem : public System {
     [[noreturn]] void exitProcess(int status) override { std::exit(status); }
 
   protected:
+    // The opening's first steps: the file opened for reading and writing, or for reading only,
+    // created when missing (`created`), and its type checked. Returns the handle with the file's
+    // status in `st`, or -1 with the failure number in `failure` (the file closed again).
+    static int openChecked(const char* path, bool& created, bool& readOnly, struct stat& st,
+                           int& failure) {
+        int fd = openForReadingAndWriting(path, created, readOnly);
+        if (fd < 0) {
+            failure = openFailureNumber(errno);
+            return -1;
+        }
+        failure =
+            ::fstat(fd, &st) != 0 ? textio::failure::kOpenFailure : openedFileFailure(st.st_mode);
+        if (failure == 0) return fd;
+        ::close(fd);
+        return -1;
+    }
+
     // The end of an opening that went well: the file is known to the stop, which closes it.
     static FileOpening opened(int fd, bool readOnly) {
         rememberHandle(fd);
@@ -151,7 +168,7 @@ class FileSystem : public System {
     // Apart from writeFile, whose every call pays for what its body holds.
     [[gnu::noinline, gnu::cold]] static void takeBackHeld(int handle, std::size_t written) {
         // A stop event must not find the file between the cut and the move of the position.
-        Hold hold;
+        [[maybe_unused]] Hold hold;
         takeBack(handle, written);
     }
 };

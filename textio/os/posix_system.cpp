@@ -106,16 +106,14 @@ class PosixSystem final : public posix::FileSystem<StopHold> {
         const char* path = name.c_str();
         bool created = false;
         bool readOnly = false;
-        int fd = posix::openForReadingAndWriting(path, created, readOnly);
-        if (fd < 0) return {-1, posix::openFailureNumber(errno), false};
         struct stat st {};
-        int failure = ::fstat(fd, &st) != 0 ? textio::failure::kOpenFailure
-                                            : posix::openedFileFailure(st.st_mode);
+        int failure = 0;
+        int fd = openChecked(path, created, readOnly, st, failure);
+        if (fd < 0) return {-1, failure, false};
         // Another run may hold the file, even one that this opening created a moment before.
-        if (failure == 0) failure = lockForThisRun(fd, st);
-        if (failure != 0) {
+        if (int locked = lockForThisRun(fd, st); locked != 0) {
             ::close(fd);
-            return {-1, failure, false};
+            return {-1, locked, false};
         }
         // A new handle goes above the standard ones: a file that took the place of a closed
         // standard output or error output would receive the console's records or the report

@@ -64,17 +64,15 @@ class WasiSystem final : public posix::FileSystem<NoHold> {
         const char* path = name.c_str();
         bool created = false;
         bool readOnly = false;
-        int fd = posix::openForReadingAndWriting(path, created, readOnly);
-        if (fd < 0) return {-1, posix::openFailureNumber(errno), false};
         struct stat st {};
-        int failure = ::fstat(fd, &st) != 0 ? textio::failure::kOpenFailure
-                                            : posix::openedFileFailure(st.st_mode);
+        int failure = 0;
+        int fd = openChecked(path, created, readOnly, st, failure);
+        if (fd < 0) return {-1, failure, false};
         // The file must not take the place of a standard handle that the host left out.
-        if (failure == 0 && fd <= STDERR_FILENO) failure = textio::failure::kOpenFailure;
-        if (failure != 0) {
+        if (fd <= STDERR_FILENO) {
             if (created) posix::removeFile(path, fd);
             ::close(fd);
-            return {-1, failure, false};
+            return {-1, textio::failure::kOpenFailure, false};
         }
         return opened(fd, readOnly);
     }
