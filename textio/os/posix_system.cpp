@@ -147,7 +147,9 @@ extern "C" void onStopEvent(int signal) {
 }  // namespace
 
 System& hostSystem() {
-    static PosixSystem system;
+    // Never destroyed: the process may end in any state (with no handle left, for one), and the
+    // system is needed until its very end.
+    static PosixSystem& system = *new PosixSystem;
     return system;
 }
 
