@@ -61,11 +61,11 @@ TEST(DeviceName, IsTheLastComponentUpToItsFirstDot) {
         std::wstring_view name;
         bool device;
     } cases[] = {
-        {L"LPT1.txt-4.rez", true},   {L"con.a-8.rez", true},     {L"sub\\Nul.x-4.rez", true},
-        {L"c:aux.b-16.rez", true},   {L"d/com9 .z-4.rez", true},  {L"PRN.-4.rez", true},
-        {L"lpt\u00b2.a-4.rez", true}, {L"con-4.rez", false},       {L"lpt10.a-4.rez", false},
-        {L"com0.a-4.rez", false},    {L"acon.b-4.rez", false},   {L"con\\a-4.rez", false},
-        {L"nula.b-4.rez", false},    {L"x-4.rez", false},
+        {L"LPT1.txt-4.rez", true},    {L"con.a-8.rez", true},     {L"sub\\Nul.x-4.rez", true},
+        {L"c:aux.b-16.rez", true},    {L"d/com9 .z-4.rez", true}, {L"PRN.-4.rez", true},
+        {L"lpt\u00b2.a-4.rez", true}, {L"con-4.rez", false},      {L"lpt10.a-4.rez", false},
+        {L"com0.a-4.rez", false},     {L"acon.b-4.rez", false},   {L"con\\a-4.rez", false},
+        {L"nula.b-4.rez", false},     {L"x-4.rez", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
