@@ -95,7 +95,7 @@ void endOpenLine(int fd) {
     if (readAt(fd, &last, 1, position - 1) != 1 || last == '\n') return;
     if (writeAll(fd, kFileLineEnd.data(), kFileLineEnd.size()) == 0) return;
     // The line end does not fit (the file-size limit, a full disk): the file goes back to the end
-    // of its last whole line, a piece of the line end that went out with the rest.
+    // of its last whole line, with any piece of the line end that went out.
     if (off_t end = lastLineEnd(fd, position); end >= 0) cutAt(fd, end);
 }
 
