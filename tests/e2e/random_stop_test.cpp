@@ -154,8 +154,6 @@ TEST(RandomStops, AroundABrokenWriteLeaveOneLineAndWholeLines) {
 // a signal is that arrives while the system still loads the program): each is handled once the
 // program runs, with its line and status, and no file or a file of whole lines.
 TEST(RandomStops, InTheFirstMillisecondsAreHandledAsLater) {
-    // Through a runner (an emulator), the runner's own start would meet the signals first.
-    if (std::string why = runnerPreventsReason(); !why.empty()) GTEST_SKIP() << why;
     const std::string input = "4\nt\n1.5\ny\n";
     expectRandomStopsLeaveWholeLines({
         .what = "random stops from the start",

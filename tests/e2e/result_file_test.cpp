@@ -231,8 +231,6 @@ class EarlyStopEvent : public ::testing::TestWithParam<StopCase> {};
 // starts it) is handled as soon as the program runs: its line and status, nothing else written,
 // no file.
 TEST_P(EarlyStopEvent, PendingAtTheStartIsHandledAsAtAnyOtherMoment) {
-    // Through a runner (an emulator), the runner's own start would meet the signal first.
-    if (std::string why = runnerPreventsReason(); !why.empty()) GTEST_SKIP() << why;
     const StopCase& c = GetParam();
     TempDir dir;
     RunOptions options;
