@@ -28,7 +28,12 @@ constexpr std::string_view kUsage =
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
+#if defined(_WIN32)
+    "See realbits.txt, beside realbits.exe, for the dialogue, the accepted values\n"
+    "and the report.\n";
+#else
     "See realbits(1) for the dialogue, the accepted values and the report.\n";
+#endif
 
 constexpr std::string_view kVersion =
     "realbits " REALBITS_VERSION
@@ -37,6 +42,22 @@ constexpr std::string_view kVersion =
     "License Apache-2.0: Apache License, Version 2.0.\n"
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
+
+// The console's stop events are handled from the start of the process, before any other code of
+// the program runs (its static objects included): on ELF systems from the array of functions that
+// run before every initializer, elsewhere from the first of the constructors.
+void startStopHandlers(int, char**, char**) {
+    os::installStopHandlers();
+}
+#if defined(__ELF__)
+using StartFunction = void (*)(int, char**, char**);
+[[gnu::used, gnu::section(".preinit_array")]] const StartFunction kStartStopHandlers =
+    startStopHandlers;
+#else
+[[gnu::constructor(101)]] void startStopHandlersFirst() {
+    startStopHandlers(0, nullptr, nullptr);
+}
+#endif
 
 // An exit status that no failure number or stop event uses.
 constexpr int kUsageError = 3;
@@ -128,7 +149,6 @@ int main(int argc, char** argv) {
             break;
     }
 
-    os::installStopHandlers();
     textio::RecordWriter writer(system, resultFile);
     textio::ValueReader reader(system, resultFile);
     dialogue::DialogueDriver(writer, reader).run();

@@ -148,6 +148,16 @@ long countCalls(const std::string& path, realbits::bench::CallKind kind) {
     return count;
 }
 
+// Whether a program of that name is on the PATH.
+bool onPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (!folder.empty() && ::access((folder + "/" + name).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
 // The instructions callgrind counts for one run.
 long instructions(const std::string& program, const std::string& directory,
                   const std::string& input) {
@@ -461,6 +471,12 @@ int main(int argc, char** argv) {
             }
             return 2;
         }
+    }
+    if (options.callgrind && !onPath("valgrind")) {
+        std::printf(
+            "valgrind is not installed (Debian: valgrind): the instruction counts of callgrind\n"
+            "are left out\n");
+        options.callgrind = false;
     }
     std::filesystem::create_directories(options.directory);
     std::printf(

@@ -1,6 +1,6 @@
-# The manual page renders without a warning and quotes the program's texts whole, and an
-# installation into a fresh prefix holds the program, its manual page and the package's files and
-# runs a dialogue.
+# The manual page renders without a warning and quotes the program's texts whole (and the README's
+# glossary shows them), and an installation into a fresh prefix holds the program, its manual page
+# and the package's files and runs a dialogue.
 find_program(GROFF groff)
 find_program(COL col)
 if(NOT GROFF OR NOT COL)
@@ -8,7 +8,8 @@ if(NOT GROFF OR NOT COL)
 else()
   add_test(NAME manual_page_renders_cleanly
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-manual-page ${GROFF}
-                   ${PROJECT_SOURCE_DIR}/doc/realbits.1 ${PROJECT_VERSION})
+                   ${PROJECT_SOURCE_DIR}/doc/realbits.1 ${PROJECT_VERSION}
+                   ${PROJECT_SOURCE_DIR}/README.md)
   set_tests_properties(manual_page_renders_cleanly PROPERTIES LABELS doc)
 endif()
 add_test(NAME install_into_prefix

@@ -80,6 +80,7 @@ set(realbits_posix_only
   */Opening.*/ALoopOfSymbolicLinks*
   Memory.RunningOut*
   Terminal.*
+  AsRoot.*
   *TerminalStop.*
   *Soak.*
   *OddBytes.*/StrayCrInTheName

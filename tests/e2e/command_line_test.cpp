@@ -76,7 +76,10 @@ TEST(CommandLine, TheFirstOfHelpAndVersionDecidesAndOtherArgumentsAreRefused) {
         switch (c.answer) {
             case Answer::Usage:
                 EXPECT_EQ(result.out.rfind(kUsageStart, 0), 0u) << result.out;
-                EXPECT_NE(result.out.find("realbits(1)"), std::string::npos);
+                // The manual: the page realbits(1), or on Windows its text beside the program.
+                EXPECT_NE(
+                    result.out.find(programUnderTest().windows ? "realbits.txt" : "realbits(1)"),
+                    std::string::npos);
                 break;
             case Answer::Version:
                 EXPECT_EQ(result.out, kVersion);

@@ -4,6 +4,7 @@
 // many open files, the end of the input after several reports, and a program started without
 // an error output. Each case with its exit status, its error line and the bytes of the result
 // file: exactly the records written before the fault.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -192,13 +193,34 @@ INSTANTIATE_TEST_SUITE_P(
             }}),
     [](const ::testing::TestParamInfo<OpenCase>& p) { return std::string(p.param.name); });
 
-// A FIFO opens, takes the title, and cannot be cut after it.
-TEST(Writing, AResultFileThatCannotBeCutIsFailure38) {
+// A FIFO and a device cannot be cut (nor locked): they hold nothing of an earlier run, so the run
+// goes on and they take the records as they come.
+TEST(Writing, AResultFileThatCannotBeCutTakesEveryRecord) {
     TempDir dir;
     ASSERT_EQ(::mkfifo(dir.file("t-4.rez").c_str(), 0666), 0);
+    // A reader that holds the FIFO open from before the run to after it.
+    int reader = ::open(dir.file("t-4.rez").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     RunResult result = runProgram(dir, "4\nt\n1.5\nn\n");
-    expectFailure(result, 38, resultFileFailure(38, "error during write", dir, "t-4.rez"));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+    std::string records(kHeader4.size() + kReport15.size() + 1, '\0');
+    ssize_t n = ::read(reader, records.data(), records.size());
+    ::close(reader);
+    records.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+    EXPECT_EQ(records, kHeader4 + kReport15);
     EXPECT_TRUE(isType(dir, "t-4.rez", std::filesystem::file_type::fifo));
+}
+
+TEST(Writing, AResultFileThatCannotBeCutSuchAsDevNullThroughALinkLetsTheRunGoOn) {
+    TempDir dir;
+    std::filesystem::create_symlink("/dev/null", dir.file("t-4.rez"));
+    RunResult result = runProgram(dir, "4\nt\n1.5\nn\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(result.out.ends_with(kQuestion)) << result.out;
+    EXPECT_EQ(std::filesystem::read_symlink(dir.file("t-4.rez")), "/dev/null");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 // The environment of the programs started while it lives, with one variable changed.
@@ -294,15 +316,169 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"InsideTheSecondBitGroup",
                   kThreeReports.size() + kEcho15.size() + kBx.size() + kGroup1.size() + 4,
                   kThreeReports + kEcho15 + kBx + kGroup1 + "\r\n"},
-        // ... and otherwise stays as they wrote it.
+        // ... and otherwise cut back to the end of the line before it.
         LimitCase{"InsideTheSecondBitGroupWithNoRoomForTheLineEnd",
                   kThreeReports.size() + kEcho15.size() + kBx.size() + kGroup1.size() + 1,
-                  kThreeReports + kEcho15 + kBx + kGroup1},
+                  kThreeReports + kEcho15},
         // The record between the third and the fourth report.
         LimitCase{
             "InsideTheRecordBetweenReports", kThreeReports.size() - 2,
             kHeader4 + kReport15 + kBetweenReports + kReport15 + kBetweenReports + kReport15}),
     [](const ::testing::TestParamInfo<LimitCase>& p) { return std::string(p.param.name); });
+
+// The whole file of the run of 1.5 and n in kind `kind`, without limits, and the offsets of its
+// line of bit groups: where "bx:" begins, and the end of the last line of groups (for REAL(16)
+// two lines), where the CR LF of the sign line's statement begins.
+struct BitGroupLine {
+    std::string whole;
+    std::size_t start;
+    std::size_t end;
+};
+
+BitGroupLine bitGroupLineOf(int kind) {
+    TempDir dir;
+    RunResult result = runProgram(dir, std::to_string(kind) + "\nt\n1.5\nn\n");
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    std::string whole = dir.read("t-" + std::to_string(kind) + ".rez").value_or("");
+    const std::size_t start = whole.find("\r\nbx:") + 2;
+    return {whole, start, whole.find("\r\n  S:", start)};
+}
+
+// The file's bytes up to the end of its last whole line within the first `limit` bytes.
+std::string wholeLinesWithin(const std::string& file, std::size_t limit) {
+    std::size_t lastLineFeed = limit == 0 ? std::string::npos : file.rfind('\n', limit - 1);
+    return file.substr(0, lastLineFeed == std::string::npos ? 0 : lastLineFeed + 1);
+}
+
+class FileSizeLimitInTheBitGroupLine : public ::testing::TestWithParam<int> {};
+
+// Each group of the line of bit groups is a write of its own; the line stays open between them.
+// A write that breaks off at the limit is taken back; the line it leaves open is ended with CR LF
+// where that fits, and otherwise the file is cut back to the end of the line before it.
+TEST_P(FileSizeLimitInTheBitGroupLine, LeavesAFileThatEndsAtALineEnd) {
+    const int kind = GetParam();
+    const BitGroupLine line = bitGroupLineOf(kind);
+    const std::string& w = line.whole;
+    ASSERT_NE(line.start, std::string::npos);
+    ASSERT_NE(line.end, std::string::npos);
+    const std::size_t firstGroupEnd = line.start + kBx.size() + kGroup1.size();
+    // The line before the last line of groups ends here.
+    const std::size_t lastGroupsStart = w.rfind('\n', line.end - 1) + 1;
+    struct Case {
+        const char* name;
+        std::size_t limit;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"four bytes into the second group", firstGroupEnd + 4,
+         w.substr(0, firstGroupEnd) + "\r\n"},
+        {"at the end of the first group", firstGroupEnd, w.substr(0, line.start)},
+        {"one byte into the second group", firstGroupEnd + 1, w.substr(0, line.start)},
+        {"room for the CR after the last group", line.end + 1, w.substr(0, lastGroupsStart)},
+        {"inside the sign line", line.end + 5, w.substr(0, line.end + 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        RunOptions options;
+        options.input = std::to_string(kind) + "\nt\n1.5\nn\n";
+        options.limits = {{RLIMIT_FSIZE, static_cast<rlim_t>(c.limit)}};
+        const std::string name = "t-" + std::to_string(kind) + ".rez";
+        RunResult result = runProgram(dir, options);
+        expectFailure(result, 38, resultFileFailure(38, "error during write", dir, name));
+        EXPECT_EQ(dir.read(name), c.file);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FileSizeLimitInTheBitGroupLine, ::testing::Values(4, 8, 16),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                             return "kind" + std::to_string(p.param);
+                         });
+
+// The stop signal comes right after the write that broke off at the limit, before the program has
+// taken it back (a library preloaded into the program sends it). The stop cannot end the open
+// line there either: the file is cut back to the end of its last whole line.
+TEST(FileSizeLimitThenStop, RightAfterTheBrokenWriteLeavesAFileThatEndsAtALineEnd) {
+#ifndef REALBITS_STOP_AFTER_BROKEN_WRITE
+    GTEST_SKIP() << "the preloaded library is built for the machine's own programs only";
+#else
+    if (std::string why = runnerPreventsReason(); !why.empty()) GTEST_SKIP() << why;
+    struct Case {
+        const char* name;
+        int kind;
+        std::function<std::size_t(const BitGroupLine&)> limit;
+        int signal;
+        std::string line;
+        int exitStatus;
+    };
+    const Case cases[] = {
+        {"inside the title, over an earlier longer file", 8, [](const BitGroupLine&) { return 12; },
+         SIGINT, kControlCLine, 0},
+        {"inside the legend", 8, [](const BitGroupLine&) { return 220; }, SIGINT, kControlCLine, 0},
+        {"inside the second group", 4,
+         [](const BitGroupLine& l) { return l.start + kBx.size() + kGroup1.size() + 4; }, SIGQUIT,
+         kControlBreakLine, 1},
+        {"inside the second line of groups", 16, [](const BitGroupLine& l) { return l.end - 4; },
+         SIGHUP, kWindowCloseLine, 2},
+        {"inside the sign line", 8, [](const BitGroupLine& l) { return l.end + 5; }, SIGINT,
+         kControlCLine, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BitGroupLine line = bitGroupLineOf(c.kind);
+        const std::size_t limit = c.limit(line);
+        const std::string name = "t-" + std::to_string(c.kind) + ".rez";
+        TempDir dir;
+        std::string earlier;
+        while (earlier.size() < line.whole.size())
+            earlier += "A LONGER EARLIER RUN\r\n";
+        dir.write(name, earlier);
+        RunOptions options;
+        options.input = std::to_string(c.kind) + "\nt\n1.5\nn\n";
+        options.limits = {{RLIMIT_FSIZE, static_cast<rlim_t>(limit)}};
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        options.environment = {{"LD_PRELOAD", REALBITS_STOP_AFTER_BROKEN_WRITE},
+                               {"REALBITS_STOP_SIGNAL", std::to_string(c.signal)},
+                               // A sanitizer's run-time library otherwise insists on coming first.
+                               {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
+                                                    ":verify_asan_link_order=0"}};
+        RunResult result = runProgram(dir, options);
+        EXPECT_EQ(result.err, c.line);
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(dir.read(name), wholeLinesWithin(line.whole, limit));
+    }
+#endif
+}
+
+// The first record breaks off over an earlier run's longer file: nothing of that file follows
+// the bytes of this run, which are taken back; a first record that fits is cut after as always.
+TEST(EarlierRun, FileSizeLimitInTheFirstRecordLeavesNoByteOfTheEarlierFile) {
+    struct Case {
+        const char* name;
+        std::size_t limit;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"inside the title", 12, ""},
+        {"one byte short of the title's line end", kTitle.size() - 1, ""},
+        {"the title exactly", kTitle.size(), kTitle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string earlier;
+        for (int i = 0; i < 200; ++i)
+            earlier += "A LONGER EARLIER RUN\r\n";
+        dir.write("t-8.rez", earlier);
+        RunOptions options;
+        options.input = "8\nt\n1.5\nn\n";
+        options.limits = {{RLIMIT_FSIZE, static_cast<rlim_t>(c.limit)}};
+        RunResult result = runProgram(dir, options);
+        expectFailure(result, 38, resultFileFailure(38, "error during write", dir, "t-8.rez"));
+        EXPECT_EQ(dir.read("t-8.rez"), c.file);
+    }
+}
 
 // ----- no error output -----
 

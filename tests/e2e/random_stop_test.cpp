@@ -4,6 +4,7 @@
 // CR LF), or no file, or an empty one, when the stop came before the first record. The seed is
 // fixed and printed with the figures.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,98 @@ TEST(RandomStops, LeaveOneStopLineAndAPrefixOfWholeLines) {
             [&](const TempDir& dir, const RandomStop* stop, std::chrono::microseconds delay,
                 const std::string& console, std::chrono::microseconds* taken) {
                 return runBatch(dir, input, stop, delay, console, taken);
+            },
+    });
+}
+
+// Around a write that breaks off at the file-size limit: the stop lands before it, right after
+// it (before the write is taken back or the open line ended), or after the failure's report has
+// begun; the run ends with the stop's line and status, or with failure 38, and the file ends at a
+// line end either way. The limits: inside a line of the header, and one byte into the second
+// group of the first line of bit groups, where the line end no longer fits.
+TEST(RandomStops, AroundABrokenWriteLeaveOneLineAndWholeLines) {
+    if (std::string why = runnerPreventsReason(); !why.empty()) GTEST_SKIP() << why;
+    const std::string input = "8\nt\n1.5\ny\n-0.1\ny\n2.5\ny\n";
+    TempDir wholeDir;
+    (void)runProgram(wholeDir, input);
+    const std::string whole = wholeDir.read("t-8.rez").value_or("");
+    const std::size_t secondGroup = whole.find("\r\nbx:") + 2 + 3 + 9;
+    for (std::size_t limit : {std::size_t{220}, secondGroup + 1}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        const auto run = [&](const TempDir& dir, const RandomStop* stop,
+                             std::chrono::microseconds delay, const std::string&,
+                             std::chrono::microseconds* taken) {
+            RunOptions options;
+            options.limits = {{RLIMIT_FSIZE, static_cast<rlim_t>(limit)}};
+            LiveProgram program(dir, options);
+            EXPECT_TRUE(program.waitForOutputEnding(kKindPrompt, std::chrono::seconds(60)));
+            auto start = std::chrono::steady_clock::now();
+            program.send(input);
+            if (stop != nullptr) {
+                std::this_thread::sleep_for(delay);
+                program.signal(stop->code);
+            } else {
+                EXPECT_TRUE(program.waitForEnd(std::chrono::seconds(60)));
+                *taken = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now() - start);
+            }
+            RunResult result = program.wait();
+            EXPECT_EQ(result.signal, 0);
+            return result;
+        };
+        expectRandomStopsLeaveWholeLines({
+            .what = "random stops around a broken write at byte " + std::to_string(limit),
+            .seed = kSeed,
+            .runs = runCount(),
+            .timings = 3,
+            .input = input,
+            .fileName = "t-8.rez",
+            .stops = kStops,
+            .failure = std::pair{38,
+                                 [](const TempDir& dir) {
+                                     return "realbits: severe (38): error during write, unit 1, "
+                                            "file " +
+                                            fullPath(dir, "t-8.rez") + "\n";
+                                 }},
+            .run = run,
+        });
+    }
+}
+
+// In the first milliseconds of the process, the stop signals held back from before its start (as
+// a signal is that arrives while the system still loads the program): each is handled once the
+// program runs, with its line and status, and no file or a file of whole lines.
+TEST(RandomStops, InTheFirstMillisecondsAreHandledAsLater) {
+    const std::string input = "4\nt\n1.5\ny\n";
+    expectRandomStopsLeaveWholeLines({
+        .what = "random stops from the start",
+        .seed = kSeed,
+        .runs = runCount() / 2,
+        .timings = 3,
+        .input = input,
+        .fileName = "t-4.rez",
+        .stops = kStops,
+        .run =
+            [&](const TempDir& dir, const RandomStop* stop, std::chrono::microseconds delay,
+                const std::string& console, std::chrono::microseconds* taken) {
+                RunOptions options;
+                options.signalsHeldAtStart = {SIGINT, SIGQUIT, SIGHUP};
+                auto start = std::chrono::steady_clock::now();
+                LiveProgram program(dir, options);
+                program.send(input);
+                if (stop != nullptr) {
+                    std::this_thread::sleep_until(start + delay);
+                    program.signal(stop->code);
+                } else {
+                    EXPECT_TRUE(program.waitForOutput(
+                        [&](const std::string& out) { return out == console; },
+                        std::chrono::seconds(60)));
+                    *taken = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - start);
+                }
+                RunResult result = program.wait();
+                EXPECT_EQ(result.signal, 0);
+                return result;
             },
     });
 }

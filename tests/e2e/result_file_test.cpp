@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,32 @@ TEST_F(Unprivileged, AMissingFileInADirectoryWithoutWriteAccessIsFailure9) {
     EXPECT_TRUE(filesIn(dir).empty());
 }
 
+// As root the permission bits do not refuse writing: a read-only result file is opened for
+// writing all the same and replaced by the run's records, and a file is created in a folder
+// without write permission.
+TEST(AsRoot, PermissionBitsDoNotRefuseTheResultFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "not run as root";
+    {
+        SCOPED_TRACE("a read-only file");
+        TempDir dir;
+        dir.write("t-4.rez", "an earlier run\r\n");
+        ASSERT_EQ(::chmod(dir.file("t-4.rez").c_str(), 0444), 0);
+        RunResult result = runProgram(dir, "4\nt\n1.5\nn\n");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(dir.read("t-4.rez"), kHeader4 + kReport15);
+    }
+    {
+        SCOPED_TRACE("a folder without write permission");
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+        RunResult result = runProgram(dir, "4\nt\n1.5\nn\n");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(dir.read("t-4.rez"), kHeader4 + kReport15);
+    }
+}
+
 TEST(Writing, AResultFileOnAFullDeviceIsFailure38) {
     TempDir dir;
     std::filesystem::create_symlink("/dev/full", dir.file("t-4.rez"));
@@ -191,6 +218,34 @@ TEST_P(StopEvent, WritesItsLineAndKeepsEveryRecordWrittenSoFar) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopEvent,
+                         ::testing::Values(StopCase{SIGINT, "control-C", 0},
+                                           StopCase{SIGQUIT, "control-BREAK", 1},
+                                           StopCase{SIGHUP, "window-CLOSE", 2}),
+                         [](const ::testing::TestParamInfo<StopCase>& p) {
+                             return "signal" + std::to_string(p.param.signal);
+                         });
+
+class EarlyStopEvent : public ::testing::TestWithParam<StopCase> {};
+
+// A stop signal that has arrived before the program starts (held back by the process that
+// starts it) is handled as soon as the program runs: its line and status, nothing else written,
+// no file.
+TEST_P(EarlyStopEvent, PendingAtTheStartIsHandledAsAtAnyOtherMoment) {
+    const StopCase& c = GetParam();
+    TempDir dir;
+    RunOptions options;
+    options.input = "4\nt\n1.5\nn\n";
+    options.signalsPendingAtStart = {c.signal};
+    RunResult result = runProgram(dir, options);
+    EXPECT_EQ(result.err, std::string("realbits: error (200): program aborting due to ") + c.event +
+                              " event\n");
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(filesIn(dir).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EarlyStopEvent,
                          ::testing::Values(StopCase{SIGINT, "control-C", 0},
                                            StopCase{SIGQUIT, "control-BREAK", 1},
                                            StopCase{SIGHUP, "window-CLOSE", 2}),

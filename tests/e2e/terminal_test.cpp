@@ -17,10 +17,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "tests/support/expected_texts.h"
 #include "tests/support/program_run.h"
@@ -45,8 +47,10 @@ class Terminal {
   public:
     // underShell: the program runs as the child of a shell that leads the terminal's session
     // and neither dies of the hang-up nor passes it on, so the program learns of it only from
-    // the terminal itself.
-    explicit Terminal(const TempDir& dir, bool underShell = false) {
+    // the terminal itself. asJob: the program runs as a job of a shell with job control, in a
+    // process group of its own that has the terminal (as an interactive shell starts it), so
+    // that the terminal's suspend character stops it.
+    explicit Terminal(const TempDir& dir, bool underShell = false, bool asJob = false) {
         int slave = -1;
         if (::openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) {
             throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
@@ -60,6 +64,7 @@ class Terminal {
         mode.c_oflag |= OPOST | ONLCR;
         mode.c_cc[VINTR] = '\x03';
         mode.c_cc[VQUIT] = '\x1c';
+        mode.c_cc[VSUSP] = '\x1a';
         ::tcsetattr(slave, TCSANOW, &mode);
 
         int errPipe[2];
@@ -80,6 +85,7 @@ class Terminal {
             sigset_t none;
             sigemptyset(&none);
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            if (asJob) runAsJob();
             if (underShell) {
                 ::execl("/bin/sh", "sh", "-c", "trap '' HUP; \"$0\"; exit $?", REALBITS_BINARY,
                         static_cast<char*>(nullptr));
@@ -159,7 +165,55 @@ class Terminal {
 
     const std::string& screen() const { return screen_; }
 
+    // The program of a terminal started with asJob: the job, child of the shell.
+    pid_t job() const {
+        std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
+                               "/children");
+        pid_t child = -1;
+        children >> child;
+        return child;
+    }
+
+    // Waits until the process is stopped (by a job-control signal); false after the timeout.
+    static bool waitUntilStopped(pid_t pid, std::chrono::milliseconds timeout) {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            // The state follows the command name in parentheses.
+            std::size_t close = line.rfind(')');
+            if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T') {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
   private:
+    // In the child that leads the terminal's session: the shell's part. It starts the program in
+    // a process group of its own, gives that group the terminal and waits for the program's end
+    // (not for its stops), then ends with its status. Returns in the program's process.
+    static void runAsJob() {
+        pid_t job = ::fork();
+        if (job < 0) ::_exit(126);
+        if (job == 0) {
+            ::setpgid(0, 0);
+            ::signal(SIGTTOU, SIG_IGN);
+            ::tcsetpgrp(0, ::getpid());
+            ::signal(SIGTTOU, SIG_DFL);
+            return;
+        }
+        ::setpgid(job, job);
+        for (int fd = 0; fd < 3; ++fd)
+            ::close(fd);
+        int status = 0;
+        while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+        }
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+
     void readScreen() {
         char buffer[4096];
         for (;;) {
@@ -199,6 +253,30 @@ TEST(Terminal, EveryPromptIsOnTheScreenBeforeTheAnswerIsTyped) {
     }
     // The last answer's echo.
     EXPECT_TRUE(terminal.waitForScreenEnding(screen + "n\r\n")) << terminal.screen();
+    RunResult result = terminal.wait();
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(dir.read("t-4.rez"), kHeader4 + kReport15);
+}
+
+// At a terminal, Ctrl+Z does not end the input: the terminal suspends the program, as it does
+// any job, and the run goes on where it was once the job is resumed (the shell's fg). The byte 26
+// ends the input only where it arrives as a byte of a line (piped input, a Windows console).
+TEST(Terminal, CtrlZSuspendsTheProgramAndTheRunGoesOnWhenItIsResumed) {
+    if (std::string reason = runnerPreventsReason(); !reason.empty()) GTEST_SKIP() << reason;
+    TempDir dir;
+    Terminal terminal(dir, false, true);
+    ASSERT_TRUE(terminal.waitForScreenEnding(kKindPrompt)) << terminal.screen();
+    terminal.type("4\rt\r");
+    ASSERT_TRUE(terminal.waitForScreenEnding(kScreenRange4 + kValuePrompt)) << terminal.screen();
+    const pid_t job = terminal.job();
+    ASSERT_GT(job, 0);
+    terminal.type("\x1a");
+    ASSERT_TRUE(Terminal::waitUntilStopped(job, std::chrono::seconds(10)));
+    ASSERT_EQ(::kill(job, SIGCONT), 0);
+    terminal.type("1.5\r");
+    ASSERT_TRUE(terminal.waitForScreenEnding(kScreen15 + kScreenQuestion)) << terminal.screen();
+    terminal.type("n\r");
     RunResult result = terminal.wait();
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitStatus, 0);

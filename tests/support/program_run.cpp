@@ -57,6 +57,30 @@ RunResult statusOf(int status) {
 
 [[noreturn]] void execChild(const std::string& dir, const RunOptions& options);
 
+// Holds the stop signals of `options` back in the calling thread while it lives: a child forked
+// meanwhile starts with them blocked, and keeps them so.
+class HeldSignals {
+  public:
+    explicit HeldSignals(const RunOptions& options) {
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (const auto* list : {&options.signalsHeldAtStart, &options.signalsPendingAtStart}) {
+            for (int s : *list)
+                sigaddset(&signals, s);
+        }
+        ::pthread_sigmask(SIG_BLOCK, &signals, &old_);
+    }
+    ~HeldSignals() {
+        if (::getpid() == parent_) ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+  private:
+    sigset_t old_;
+    pid_t parent_ = ::getpid();
+};
+
 // In a child: gives up root for `user`, its supplementary groups (root's) included.
 bool becomeUser(uid_t user) {
     return ::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0;
@@ -87,6 +111,8 @@ bool becomeUser(uid_t user) {
     // Signals that the test runner ignores are not ignored in the program.
     for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGXFSZ})
         ::signal(s, SIG_DFL);
+    for (const auto& [name, value] : options.environment)
+        ::setenv(name.c_str(), value.c_str(), 1);
     std::vector<std::string> words;
     if (options.binary.empty() || options.binaryThroughRunner) words = programUnderTest().runner;
     words.push_back(options.binary.empty() ? programUnderTest().binary : options.binary);
@@ -96,6 +122,9 @@ bool becomeUser(uid_t user) {
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    // Blocked since the fork: they stay pending through the exec.
+    for (int s : options.signalsPendingAtStart)
+        ::kill(::getpid(), s);
     ::execvp(argv[0], argv.data());
     ::_exit(127);
 }
@@ -234,7 +263,11 @@ RunResult runProgram(const TempDir& dir, const RunOptions& options) {
     // was finding it at the fork, the child would wait for that thread for ever).
     const bool windows = consoleOfWindows(options);
 
-    pid_t pid = ::fork();
+    pid_t pid;
+    {
+        HeldSignals held(options);
+        pid = ::fork();
+    }
     if (pid < 0) fail("fork");
     if (pid == 0) {
         switch (options.stdinMode) {
@@ -346,7 +379,10 @@ LiveProgram::LiveProgram(const TempDir& dir, const RunOptions& options)
     int outPipe[2];
     int errPipe[2];
     if (::pipe(inPipe) != 0 || ::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) fail("pipe");
-    pid_ = ::fork();
+    {
+        HeldSignals held(options);
+        pid_ = ::fork();
+    }
     if (pid_ < 0) fail("fork");
     if (pid_ == 0) {
         ::dup2(inPipe[0], 0);

@@ -57,6 +57,13 @@ struct RunOptions {
     // `binary` is a program of the platform under test, started through its runner as the
     // program under test is (a helper of the Windows tests that starts the program in turn).
     bool binaryThroughRunner = false;
+    // Stop signals that the program finds held back (blocked) when it starts; those of
+    // `signalsPendingAtStart` have arrived already. Held from before the fork, so that a signal
+    // sent at any moment after it reaches the program itself, however early.
+    std::vector<int> signalsHeldAtStart;
+    std::vector<int> signalsPendingAtStart;
+    // Variables added to the program's environment.
+    std::vector<std::pair<std::string, std::string>> environment;
     std::chrono::seconds timeout{60};
 };
 

@@ -2,7 +2,9 @@
 // Windows Ctrl+C test: the uninterrupted run gives the whole file and the console; the fastest of
 // a few timed runs gives the span of the batch; then each run sends a stop at a random moment of
 // that span and must write the stop's line, end with its status and leave a prefix of the whole
-// file made of whole lines. The figures are printed with the seed.
+// file made of whole lines. A batch that ends with a failure of its own (a file-size limit) may
+// meet it before the stop: then the failure's line and status stand. The figures are printed
+// with the seed.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,8 +13,10 @@
 #include <chrono>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/expected_texts.h"
@@ -37,6 +41,9 @@ struct RandomStopPlan {
     std::string input;
     std::string fileName;
     std::vector<RandomStop> stops;  // one is drawn for each run when there are several
+    // The batch's own failure, with the line it writes in the run's directory: a stop that comes
+    // after it finds the run ended. None for a batch that runs to its end.
+    std::optional<std::pair<int, std::function<std::string(const TempDir&)>>> failure = {};
     // One run in `dir`: with a stop, the stop `delay` after the whole input has gone in; without
     // one (nullptr), the time until the console shows all of `console` goes to `taken`.
     std::function<RunResult(const TempDir& dir, const RandomStop* stop,
@@ -63,6 +70,7 @@ inline void expectRandomStopsLeaveWholeLines(const RandomStopPlan& plan) {
     std::uniform_int_distribution<long> delays(0, span.count());
     std::uniform_int_distribution<int> stops(0, static_cast<int>(plan.stops.size()) - 1);
     int stopped = 0;
+    int failedFirst = 0;
     int wholeFiles = 0;
     int endedLines = 0;  // stopped inside the line of bit groups
     for (int run = 0; run < plan.runs; ++run) {
@@ -73,9 +81,14 @@ inline void expectRandomStopsLeaveWholeLines(const RandomStopPlan& plan) {
                      std::to_string(delay.count()) + " us");
         TempDir dir;
         RunResult result = plan.run(dir, &stop, delay, {}, nullptr);
-        EXPECT_EQ(result.err, stop.line);
-        EXPECT_EQ(result.exitStatus, stop.exitStatus);
-        stopped += result.err == stop.line ? 1 : 0;
+        if (plan.failure && result.err == plan.failure->second(dir)) {
+            EXPECT_EQ(result.exitStatus, plan.failure->first);
+            ++failedFirst;
+        } else {
+            EXPECT_EQ(result.err, stop.line);
+            EXPECT_EQ(result.exitStatus, stop.exitStatus);
+            stopped += result.err == stop.line ? 1 : 0;
+        }
 
         // What the run wrote before the stop; a line it left open (the line of bit groups) has
         // been ended with CR LF.
@@ -89,8 +102,9 @@ inline void expectRandomStopsLeaveWholeLines(const RandomStopPlan& plan) {
     }
     std::cout << plan.what << " (seed " << plan.seed << ", " << span.count()
               << " us of batch): " << plan.runs << " runs, " << stopped << " stopped ("
-              << endedLines << " inside the line of bit groups), " << wholeFiles
-              << " files whole\n";
+              << endedLines << " inside the line of bit groups), ";
+    if (plan.failure) std::cout << failedFirst << " ended by their failure first, ";
+    std::cout << wholeFiles << " files whole\n";
 }
 
 }  // namespace realbits::testing

@@ -1,6 +1,6 @@
 // The result file on a system held in memory: the name the file system sees, the full path of the
 // messages, the failures of the opening and of the writes, the cut after the first record, the
-// fatal report and the end of the run.
+// fatal report and the end of the run; the file types that cannot be the result file.
 #include "textio/result_file.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "textio/os/memory_system.h"
+#include "textio/os/posix_rules.h"
 
 #include "tests/support/test_names.h"
 namespace realbits::textio {
@@ -288,6 +289,22 @@ TEST(CloseAllFiles, ClosesOnceAndMayBeCalledAgain) {
     file.closeAllFiles();
     EXPECT_EQ(system.openFiles, 0);
     EXPECT_EQ(system.error, "");
+}
+
+// A file that opened is kept as the result file by its type: only a block device, whose content
+// the reports would overwrite, is refused (open failure).
+TEST(OpenedFile, OnlyABlockDeviceIsRefused) {
+    const struct {
+        unsigned mode;
+        int failure;
+    } cases[] = {{S_IFREG | 0644, 0},
+                 {S_IFCHR | 0666, 0},
+                 {S_IFIFO | 0600, 0},
+                 {S_IFBLK | 0660, failure::kOpenFailure}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        EXPECT_EQ(os::posix::openedFileFailure(c.mode), c.failure);
+    }
 }
 
 }  // namespace

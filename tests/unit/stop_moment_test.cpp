@@ -111,10 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"AConsoleThatFailsInsideTheBitGroupLine", kDialogue, faultAt("bx:", EIO, 0),
                  "realbits: severe (38): error during write, unit -1, file CONOUT$\n", 38,
                  kHeader4 + kEcho15 + "bx:\r\n"},
-        // ... except where the line end cannot be written either; a whole line is left as it is.
+        // ... and where the line end cannot be written either, the file is cut back to its last
+        // whole line; a whole line is left as it is.
         StopCase{"AFullDiskInsideTheBitGroupLine", kDialogue, faultAt("bx:", 0, ENOSPC),
                  "realbits: severe (38): error during write, unit 1, file /mem/t-4.rez\n", 38,
-                 kHeader4 + kEcho15 + "bx:"},
+                 kHeader4 + kEcho15},
         StopCase{"AFullDiskAfterAWholeLine", kDialogue, faultAt(kEcho15, 0, ENOSPC),
                  "realbits: severe (38): error during write, unit 1, file /mem/t-4.rez\n", 38,
                  kHeader4 + kEcho15}),

@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "tests/support/expected_texts.h"
 #include "tests/support/memory_dialogue.h"
@@ -52,6 +53,25 @@ INSTANTIATE_TEST_SUITE_P(
         // Anything else, such as ERROR_INVALID_PARAMETER or ERROR_NOT_READY.
         Refusal{"InvalidParameter", 87, 30, false}, Refusal{"NotReady", 21, 30, false}),
     [](const ::testing::TestParamInfo<Refusal>& p) { return std::string(p.param.name); });
+
+// The names that Windows takes for a device, whatever follows the first dot: failure 42 before
+// any file is opened.
+TEST(DeviceName, IsTheLastComponentUpToItsFirstDot) {
+    const struct {
+        std::wstring_view name;
+        bool device;
+    } cases[] = {
+        {L"LPT1.txt-4.rez", true},    {L"con.a-8.rez", true},     {L"sub\\Nul.x-4.rez", true},
+        {L"c:aux.b-16.rez", true},    {L"d/com9 .z-4.rez", true}, {L"PRN.-4.rez", true},
+        {L"lpt\u00b2.a-4.rez", true}, {L"con-4.rez", false},      {L"lpt10.a-4.rez", false},
+        {L"com0.a-4.rez", false},     {L"acon.b-4.rez", false},   {L"con\\a-4.rez", false},
+        {L"nula.b-4.rez", false},     {L"x-4.rez", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+        EXPECT_EQ(isDeviceName(c.name), c.device);
+    }
+}
 
 struct ControlEvent {
     const char* name;

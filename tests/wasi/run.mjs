@@ -21,5 +21,7 @@ const wasi = new WASI({
     returnOnExit: true,
 });
 const module = await WebAssembly.compile(await readFile(modulePath));
-const instance = await WebAssembly.instantiate(module, wasi.getImportObject());
+// node 18 (Debian 12's) has no getImportObject; its wasiImport is the same preview 1 interface.
+const imports = wasi.getImportObject?.() ?? {wasi_snapshot_preview1: wasi.wasiImport};
+const instance = await WebAssembly.instantiate(module, imports);
 process.exitCode = wasi.start(instance);

@@ -1,6 +1,6 @@
 // The result file's name on Windows: characters that Windows refuses in a name (failure 43),
-// a backslash that separates folders, and bytes above 127 read in the ANSI code page (1252 under
-// the tests' runner) and named back in it.
+// a backslash that separates folders, names that Windows takes for its devices (failure 42), and
+// bytes above 127 read in the ANSI code page (1252 under the tests' runner) and named back in it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -92,6 +92,36 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedName{"BytesAbove127AreOfTheAnsiCodePage", "sub/\xc8\xe9\x80",
                      "sub/\xc3\x88\xc3\xa9\xe2\x82\xac-4.rez", "\xe9/ab", "\xe9/ab-4.rez"}),
     [](const ::testing::TestParamInfo<AcceptedName>& p) { return std::string(p.param.name); });
+
+struct DeviceName {
+    const char* name;
+    std::string baseName;
+    std::string device;  // as the failure names it: Windows' full path of the device
+};
+
+void PrintTo(const DeviceName& name, std::ostream* os) {
+    *os << name.name;
+}
+
+using DeviceNames = WindowsNames<DeviceName>;
+
+// A base name that Windows takes for one of its devices, whatever follows its first dot, is
+// failure 42; the program opens no device and creates no file.
+TEST_P(DeviceNames, AreFailure42AndCreateNoFile) {
+    const DeviceName& c = GetParam();
+    TempDir dir;
+    RunResult result = runProgram(dir, "4\n" + c.baseName + "\n1.5\nn\n");
+    expectFailure(result, 42,
+                  "realbits: severe (42): no such device, unit 1, file " + c.device + "\n");
+    EXPECT_EQ(filesIn(dir), std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, DeviceNames,
+    ::testing::Values(DeviceName{"PrinterPort", "LPT1.txt", "\\\\.\\LPT1"},
+                      DeviceName{"Console", "con.a", "\\\\.\\con"},
+                      DeviceName{"NullDeviceInAFolder", "sub\\nul.x", "\\\\.\\nul"}),
+    [](const ::testing::TestParamInfo<DeviceName>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace realbits::testing

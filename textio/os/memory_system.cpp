@@ -127,11 +127,17 @@ void MemorySystem::deliverHeldStop() {
 }
 
 // As the host: the bytes written reach the file's end and their last one is not a line feed.
+// Where the line end cannot be written, the file is cut back to the end of its last whole line.
 void MemorySystem::endOpenLine(OpenFile& file) {
     std::string& content = files[file.path];
     if (!file.writable || file.position == 0 || file.position != content.size()) return;
-    if (content.back() == '\n' || fileWriteError != 0) return;
-    content.append(kFileLineEnd);
+    if (content.back() == '\n') return;
+    if (fileWriteError != 0) {
+        std::size_t lineEnd = content.rfind('\n');
+        content.resize(lineEnd == std::string::npos ? 0 : lineEnd + 1);
+    } else {
+        content.append(kFileLineEnd);
+    }
     file.position = content.size();
 }
 

@@ -27,6 +27,40 @@ int openRetrying(const char* path, int flags) {
     return fd;
 }
 
+ssize_t readAt(int fd, char* buffer, std::size_t size, off_t offset) {
+    ssize_t n;
+    do {
+        n = ::pread(fd, buffer, size, offset);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+// Cuts the file at `length` and puts the position there.
+void cutAt(int fd, off_t length) {
+    int result;
+    do {
+        result = ::ftruncate(fd, length);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) (void)::lseek(fd, length, SEEK_SET);
+}
+
+// The offset just after the last line feed before `end`, 0 when there is none; -1 when the file
+// cannot be read. It reads back from `end` in small pieces: an open line is short.
+off_t lastLineEnd(int fd, off_t end) {
+    char piece[256];
+    while (end > 0) {
+        off_t start =
+            end > static_cast<off_t>(sizeof piece) ? end - static_cast<off_t>(sizeof piece) : 0;
+        std::size_t size = static_cast<std::size_t>(end - start);
+        if (readAt(fd, piece, size, start) != static_cast<ssize_t>(size)) return -1;
+        for (std::size_t i = size; i > 0; --i) {
+            if (piece[i - 1] == '\n') return start + static_cast<off_t>(i);
+        }
+        end = start;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int writeRest(int fd, const char* data, std::size_t size, ssize_t first, std::size_t& written) {
@@ -44,13 +78,12 @@ int writeRest(int fd, const char* data, std::size_t size, ssize_t first, std::si
     }
 }
 
-void takeBack(int fd, std::size_t written) {
+void takeBack(int fd, std::size_t written, bool first) {
     off_t position = ::lseek(fd, 0, SEEK_CUR);
     struct stat st {};
     if (position < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
-    if (st.st_size != position || static_cast<std::size_t>(position) < written) return;
-    off_t start = position - static_cast<off_t>(written);
-    if (::ftruncate(fd, start) == 0) (void)::lseek(fd, start, SEEK_SET);
+    if (static_cast<std::size_t>(position) < written || (!first && st.st_size != position)) return;
+    cutAt(fd, position - static_cast<off_t>(written));
 }
 
 void endOpenLine(int fd) {
@@ -59,20 +92,11 @@ void endOpenLine(int fd) {
     off_t position = ::lseek(fd, 0, SEEK_CUR);
     if (position <= 0 || position != st.st_size) return;
     char last = '\n';
-    if (::lseek(fd, position - 1, SEEK_SET) < 0) return;
-    ssize_t n;
-    do {
-        n = ::read(fd, &last, 1);
-    } while (n < 0 && errno == EINTR);
-    if (n != 1) {
-        (void)::lseek(fd, position, SEEK_SET);
-        return;
-    }
-    if (last == '\n') return;
-    std::size_t written = 0;
-    if (writeAll(fd, kFileLineEnd.data(), kFileLineEnd.size(), written) != 0 && written > 0) {
-        takeBack(fd, written);
-    }
+    if (readAt(fd, &last, 1, position - 1) != 1 || last == '\n') return;
+    if (writeAll(fd, kFileLineEnd.data(), kFileLineEnd.size()) == 0) return;
+    // The line end does not fit (the file-size limit, a full disk): the file goes back to the end
+    // of its last whole line, with any piece of the line end that went out.
+    if (off_t end = lastLineEnd(fd, position); end >= 0) cutAt(fd, end);
 }
 
 int openCreating(const char* path, int access, bool& created) {

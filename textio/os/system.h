@@ -61,12 +61,14 @@ class System {
     virtual int writeFile(int handle, const char* data, std::size_t size) = 0;
     // writeFile, then cuts the file directly after the bytes written; returns 0 or the error code
     // of the one that failed. The two are one step with respect to stop events: one that arrives
-    // in between takes effect after the cut.
+    // in between takes effect after the cut. A write that fails part-way is taken back and the
+    // file cut where it began, so that no byte of an earlier run follows a byte of this run. A
+    // file that has nothing to cut (a device, a FIFO) is not cut.
     virtual int writeFileAndCut(int handle, const char* data, std::size_t size) = 0;
     // Closes the file; returns 0 or the error code. When the bytes written end inside a line
     // (their last byte is not a line feed, LF), the line is first ended with kFileLineEnd, so
-    // that the file ends with a whole line; where that write fails, the file ends with its last
-    // whole write. The stop events close every open file the same way.
+    // that the file ends with a whole line; where that write fails, the file is cut back to the
+    // end of its last whole line. The stop events close every open file the same way.
     virtual int closeFile(int handle) = 0;
 
     // From this call until the process ends, no stop event is handled: one that arrives changes

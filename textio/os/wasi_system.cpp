@@ -12,6 +12,7 @@
 // WASI has no file locks either: the run goes on without one, as on a file system that cannot
 // lock.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,16 +27,10 @@
 namespace realbits::os {
 namespace {
 
-// The steps of a stop.
-struct StopSteps {
-    void writeStopLine(std::string_view line) {
-        (void)posix::writeAll(STDERR_FILENO, line.data(), line.size());
-    }
-    void closeEveryFile() { posix::closeEveryFile(); }
-    [[noreturn]] void endProcess(int status) { ::_exit(status); }
-};
+// A stop arrives only at a console read: no call needs to hold it back.
+struct NoHold {};
 
-class WasiSystem final : public System {
+class WasiSystem final : public posix::FileSystem<NoHold> {
   public:
     // WASI has no current directory; the C library keeps one, "/" at the start. A host that gives
     // the program its own current directory (pre-opened under its name) names it in PWD, as a
@@ -52,7 +47,7 @@ class WasiSystem final : public System {
             if (errno != EINTR) return {-1, errno};
             // The control-C event, unless stop events are held: then it changes nothing.
             if (!stopsHeld_) {
-                StopSteps steps;
+                posix::StopSteps steps;
                 stopProcess(steps, StopEvent::ControlC);
             }
         }
@@ -62,15 +57,6 @@ class WasiSystem final : public System {
         return posix::writeAll(STDOUT_FILENO, data, size);
     }
 
-    void writeError(std::string_view text) override {
-        (void)posix::writeAll(STDERR_FILENO, text.data(), text.size());
-    }
-
-    std::string fullPath(const std::string& name) override {
-        return posix::fullPath(name.starts_with('/') ? std::string() : posix::currentDirectory(),
-                               name);
-    }
-
     FileOpening openResultFile(const std::string& name) override {
         // The empty name is the pre-opened folder itself to WASI; to the program it names no
         // file, as on POSIX.
@@ -78,41 +64,20 @@ class WasiSystem final : public System {
         const char* path = name.c_str();
         bool created = false;
         bool readOnly = false;
-        int fd = posix::openForReadingAndWriting(path, created, readOnly);
-        if (fd < 0) return {-1, posix::openFailureNumber(errno), false};
+        struct stat st {};
+        int failure = 0;
+        int fd = openChecked(path, created, readOnly, st, failure);
+        if (fd < 0) return {-1, failure, false};
         // The file must not take the place of a standard handle that the host left out.
         if (fd <= STDERR_FILENO) {
             if (created) posix::removeFile(path, fd);
             ::close(fd);
             return {-1, textio::failure::kOpenFailure, false};
         }
-        posix::rememberHandle(fd);
-        return {fd, 0, readOnly};
-    }
-
-    int writeFile(int handle, const char* data, std::size_t size) override {
-        std::size_t written = 0;
-        int error = posix::writeAll(handle, data, size, written);
-        if (error != 0 && written > 0) posix::takeBack(handle, written);
-        return error;
-    }
-
-    int writeFileAndCut(int handle, const char* data, std::size_t size) override {
-        if (int error = writeFile(handle, data, size); error != 0) return error;
-        off_t position = ::lseek(handle, 0, SEEK_CUR);
-        if (position < 0) return errno;
-        return ::ftruncate(handle, position) == 0 ? 0 : errno;
-    }
-
-    int closeFile(int handle) override {
-        posix::endOpenLine(handle);
-        posix::forgetHandle(handle);
-        return ::close(handle) == 0 ? 0 : errno;
+        return opened(fd, readOnly);
     }
 
     void holdStopEvents() override { stopsHeld_ = true; }
-
-    [[noreturn]] void exitProcess(int status) override { std::exit(status); }
 
   private:
     bool stopsHeld_ = false;

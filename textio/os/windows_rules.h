@@ -1,10 +1,13 @@
 // What the Windows program decides from Windows' own numbers, kept apart from the calls that give
 // them (windows_system.cpp) so that tests on any system can hold it to its rules: which refusals
 // of the opening are asked again for reading only, the failure number of an opening that Windows
-// refused, and the stop event of each console control event.
+// refused, the names that Windows takes for its devices, and the stop event of each console
+// control event.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <string_view>
 
 #include "textio/failure.h"
 #include "textio/os/stop_event.h"
@@ -33,6 +36,11 @@ inline constexpr unsigned long kCtrlLogoff = 5;    // CTRL_LOGOFF_EVENT
 inline constexpr unsigned long kCtrlShutdown = 6;  // CTRL_SHUTDOWN_EVENT
 }  // namespace code
 
+// The characters after which a path's last component begins: the folder separators and the
+// colon of a drive.
+template <class Char>
+inline constexpr Char kSeparators[] = {Char('\\'), Char('/'), Char(':'), Char(0)};
+
 // Writing refused (access denied, a write-protected medium): the opening is asked again for
 // reading only.
 inline bool isAccessRefusal(unsigned long error) {
@@ -58,6 +66,33 @@ inline int openFailureNumber(unsigned long error) {
         default:  // a sharing or lock violation, too many open files and every other refusal
             return kOpenFailure;
     }
+}
+
+// Whether Windows takes the file name `path` for one of its devices rather than a file: its last
+// component, up to its first dot and without the blanks before that, is CON, PRN, AUX, NUL,
+// COM1 to COM9 or LPT1 to LPT9 (either case, and COM or LPT with a superscript 1, 2 or 3). So
+// "LPT1.txt-4.rez" and "a\con.b-4.rez" name devices, "con-4.rez" and "lpt10.a" do not. `Char`
+// is the character type of the text, UTF-16 on Windows.
+template <class Char>
+bool isDeviceName(std::basic_string_view<Char> path) {
+    std::size_t start = path.find_last_of(std::basic_string_view<Char>(kSeparators<Char>)) + 1;
+    std::basic_string_view<Char> stem = path.substr(start);
+    stem = stem.substr(0, stem.find(Char('.')));
+    while (!stem.empty() && stem.back() == Char(' '))
+        stem.remove_suffix(1);
+    auto upper = [](Char c) { return c >= Char('a') && c <= Char('z') ? Char(c - 'a' + 'A') : c; };
+    auto is = [&](std::string_view word) {
+        if (stem.size() < word.size()) return false;
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            if (upper(stem[i]) != Char(word[i])) return false;
+        }
+        return true;
+    };
+    if (stem.size() == 3) return is("CON") || is("PRN") || is("AUX") || is("NUL");
+    if (stem.size() != 4 || !(is("COM") || is("LPT"))) return false;
+    const Char digit = stem[3];
+    return (digit >= Char('1') && digit <= Char('9')) || digit == Char(0xB9) ||
+           digit == Char(0xB2) || digit == Char(0xB3);
 }
 
 // The stop event of a console control event; none for the others, which are left to Windows.

@@ -126,35 +126,63 @@ bool moveTo(HANDLE file, LONGLONG position) {
     return SetFilePointerEx(file, to, nullptr, FILE_BEGIN);
 }
 
-// A write that failed part-way at the end of a file (a full disk) is taken back, so that the file
-// ends with the last write that went out whole and holds no piece of a record. Bytes that
-// replaced an earlier run's content cannot be taken back and stay.
-void takeBack(HANDLE file, std::size_t written) {
+// A write that failed part-way in a file on disk (a full disk) is taken back: the file is cut
+// where the write began, so that it ends with the last write that went out whole and holds no
+// piece of a record. For any write but the first record's, this happens only where the file
+// ends with the write; the first record's (`first`) is taken back even over an earlier, longer
+// run's bytes, which were to be cut after it anyway.
+void takeBack(HANDLE file, std::size_t written, bool first = false) {
     LONGLONG position = 0;
-    if (!positionAtEnd(file, position) || position < static_cast<LONGLONG>(written)) return;
+    bool atEnd = positionAtEnd(file, position);
+    if (GetFileType(file) != FILE_TYPE_DISK || (!atEnd && !first)) return;
+    if (position < static_cast<LONGLONG>(written)) return;
     if (moveTo(file, position - static_cast<LONGLONG>(written))) (void)SetEndOfFile(file);
 }
 
-int writeFileBytes(HANDLE file, const char* data, std::size_t size) {
+int writeFileBytes(HANDLE file, const char* data, std::size_t size, bool first = false) {
     std::size_t written = 0;
     int error = writeAll(file, data, size, written);
-    if (error != 0 && written > 0) takeBack(file, written);
+    if (error != 0 && written > 0) takeBack(file, written, first);
     return error;
 }
 
+bool readAt(HANDLE file, LONGLONG offset, char* buffer, DWORD size) {
+    DWORD n = 0;
+    return moveTo(file, offset) && ReadFile(file, buffer, size, &n, nullptr) && n == size;
+}
+
+// The offset just after the last line feed before `end`, 0 when there is none; -1 when the file
+// cannot be read. It reads back from `end` in small pieces: an open line is short.
+LONGLONG lastLineEnd(HANDLE file, LONGLONG end) {
+    char piece[256];
+    while (end > 0) {
+        LONGLONG start = end > static_cast<LONGLONG>(sizeof piece)
+                             ? end - static_cast<LONGLONG>(sizeof piece)
+                             : 0;
+        DWORD size = static_cast<DWORD>(end - start);
+        if (!readAt(file, start, piece, size)) return -1;
+        for (DWORD i = size; i > 0; --i) {
+            if (piece[i - 1] == '\n') return start + i;
+        }
+        end = start;
+    }
+    return 0;
+}
+
 // Ends the file's last line when the bytes written end inside one: the file ends at the
-// position (nothing of an earlier run follows), and the byte before it is not a line feed.
+// position (nothing of an earlier run follows), and the byte before it is not a line feed. Where
+// the line end cannot be written whole, the file is cut back to the end of its last whole line.
 void endOpenLine(HANDLE file) {
     LONGLONG position = 0;
     if (!positionAtEnd(file, position) || position == 0) return;
     char last = '\n';
-    DWORD n = 0;
-    if (!moveTo(file, position - 1)) return;
-    if (!ReadFile(file, &last, 1, &n, nullptr) || n != 1) {
-        (void)moveTo(file, position);
-        return;
-    }
-    if (last != '\n') (void)writeFileBytes(file, kFileLineEnd.data(), kFileLineEnd.size());
+    bool read = readAt(file, position - 1, &last, 1);
+    (void)moveTo(file, position);
+    if (!read || last == '\n') return;
+    std::size_t written = 0;
+    if (writeAll(file, kFileLineEnd.data(), kFileLineEnd.size(), written) == 0) return;
+    LONGLONG end = lastLineEnd(file, position);
+    if (end >= 0 && moveTo(file, end)) (void)SetEndOfFile(file);
 }
 
 // The code page of the names the user types: the console's input code page, or the ANSI code
@@ -252,6 +280,10 @@ class WindowsSystem final : public System {
     FileOpening openResultFile(const std::string& name) override {
         std::wstring wide;
         if (!toWide(name, nameCodePage(), wide)) return {-1, textio::failure::kFileNameError};
+        // Windows would open the device of that name (a printer port, the console), not a file.
+        if (windows::isDeviceName(std::wstring_view(wide))) {
+            return {-1, textio::failure::kNoSuchDevice, false};
+        }
         // A stop waits for the end of the opening: it finds the file open and known to it, or
         // not created.
         GateHeld held;
@@ -287,7 +319,9 @@ class WindowsSystem final : public System {
         GateHeld held;
         HANDLE file = fileOf(handle);
         if (file == nullptr) return ERROR_INVALID_HANDLE;
-        if (int error = writeFileBytes(file, data, size); error != 0) return error;
+        if (int error = writeFileBytes(file, data, size, true); error != 0) return error;
+        // A device has no earlier content to cut away; the run goes on with it.
+        if (GetFileType(file) != FILE_TYPE_DISK) return 0;
         return SetEndOfFile(file) ? 0 : lastError();
     }
 

@@ -1,3 +1,6 @@
+// The System of a POSIX host (Linux): the console is the standard input and output, the result
+// file is opened with open(2) and locked with flock(2), and the console's stop events are the
+// signals SIGINT, SIGQUIT and SIGHUP, handled from the start of the process on.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -6,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "textio/failure.h"
 #include "textio/os/posix_files.h"
@@ -45,9 +47,8 @@ class StopHold {
 
 // Locks the file for this run alone: 0, or failure 30 when another run holds it. A file that is
 // not a regular file (a device, a FIFO) and a file system that cannot lock go without the lock.
-int lockForThisRun(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+int lockForThisRun(int fd, const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) return 0;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOTSUP) return 0;
@@ -77,7 +78,7 @@ void stopIfHungUpAtEnd(int fd) {
     if (::poll(&state, 1, 0) == 1 && (state.revents & POLLHUP) != 0) ::raise(SIGHUP);
 }
 
-class HostSystem final : public System {
+class PosixSystem final : public posix::FileSystem<StopHold> {
   public:
     ReadResult readInput(char* buffer, std::size_t size) override {
         for (;;) {
@@ -97,15 +98,6 @@ class HostSystem final : public System {
         return error;
     }
 
-    void writeError(std::string_view text) override {
-        (void)writeAll(STDERR_FILENO, text.data(), text.size());
-    }
-
-    std::string fullPath(const std::string& name) override {
-        return posix::fullPath(name.starts_with('/') ? std::string() : posix::currentDirectory(),
-                               name);
-    }
-
     FileOpening openResultFile(const std::string& name) override {
         // A stop event waits for the end of the opening: it finds the file open and known to the
         // stop handler, or not created. (Until the handle is moved, it may be that of the error
@@ -114,12 +106,14 @@ class HostSystem final : public System {
         const char* path = name.c_str();
         bool created = false;
         bool readOnly = false;
-        int fd = posix::openForReadingAndWriting(path, created, readOnly);
-        if (fd < 0) return {-1, posix::openFailureNumber(errno), false};
-        if (int failure = lockForThisRun(fd); failure != 0) {
-            // Another run holds the file, even one that this opening created a moment before.
+        struct stat st {};
+        int failure = 0;
+        int fd = openChecked(path, created, readOnly, st, failure);
+        if (fd < 0) return {-1, failure, false};
+        // Another run may hold the file, even one that this opening created a moment before.
+        if (int locked = lockForThisRun(fd, st); locked != 0) {
             ::close(fd);
-            return {-1, failure, false};
+            return {-1, locked, false};
         }
         // A new handle goes above the standard ones: a file that took the place of a closed
         // standard output or error output would receive the console's records or the report
@@ -134,62 +128,17 @@ class HostSystem final : public System {
             ::close(fd);
             fd = moved;
         }
-        posix::rememberHandle(fd);
-        return {fd, 0, readOnly};
-    }
-
-    int writeFile(int handle, const char* data, std::size_t size) override {
-        std::size_t written = 0;
-        int error = writeAll(handle, data, size, written);
-        if (error != 0 && written > 0) takeBackHeld(handle, written);
-        return error;
-    }
-
-    // Apart from writeFile, whose every call pays for what its body holds.
-    [[gnu::noinline, gnu::cold]] static void takeBackHeld(int handle, std::size_t written) {
-        // A stop event must not find the file between the cut and the move of the position.
-        StopHold hold;
-        posix::takeBack(handle, written);
-    }
-
-    int writeFileAndCut(int handle, const char* data, std::size_t size) override {
-        StopHold hold;
-        if (int error = writeFile(handle, data, size); error != 0) return error;
-        off_t position = ::lseek(handle, 0, SEEK_CUR);
-        if (position < 0) return errno;
-        while (::ftruncate(handle, position) != 0) {
-            if (errno != EINTR) return errno;
-        }
-        return 0;
-    }
-
-    int closeFile(int handle) override {
-        posix::endOpenLine(handle);
-        posix::forgetHandle(handle);
-        // A close interrupted by a signal has still released the handle on Linux: do not retry.
-        if (::close(handle) != 0 && errno != EINTR) return errno;
-        return 0;
+        return opened(fd, readOnly);
     }
 
     void holdStopEvents() override {
         sigset_t signals = stopSignals();
         ::sigprocmask(SIG_BLOCK, &signals, nullptr);
     }
-
-    [[noreturn]] void exitProcess(int status) override { std::exit(status); }
-};
-
-// The steps of a stop, in the signal handler: async-signal-safe work only.
-struct HandlerSteps {
-    void writeStopLine(std::string_view line) {
-        (void)writeAll(STDERR_FILENO, line.data(), line.size());
-    }
-    void closeEveryFile() { posix::closeEveryFile(); }
-    [[noreturn]] void endProcess(int status) { ::_exit(status); }
 };
 
 extern "C" void onStopEvent(int signal) {
-    HandlerSteps steps;
+    posix::StopSteps steps;
     stopProcess(steps, signal == SIGINT    ? StopEvent::ControlC
                        : signal == SIGQUIT ? StopEvent::ControlBreak
                                            : StopEvent::WindowClose);
@@ -198,7 +147,9 @@ extern "C" void onStopEvent(int signal) {
 }  // namespace
 
 System& hostSystem() {
-    static HostSystem system;
+    // Never destroyed: the process may end in any state (with no handle left, for one), and the
+    // system is needed until its very end.
+    static PosixSystem& system = *new PosixSystem;
     return system;
 }
 
@@ -214,6 +165,10 @@ void installStopHandlers() {
     sigemptyset(&ignore.sa_mask);
     for (int signal : {SIGPIPE, SIGXFSZ})
         ::sigaction(signal, &ignore, nullptr);
+
+    // A stop signal that the starting process held back is pending now, and handled at once.
+    sigset_t signals = stopSignals();
+    ::sigprocmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
 }  // namespace realbits::os
