@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cmath>
 
 namespace realbits::numeric {
 namespace {
@@ -333,6 +334,50 @@ std::string BigUnsigned::toDecimal() const {
     while (reversed.size() > 1 && reversed.back() == '0')
         reversed.pop_back();
     return {reversed.rbegin(), reversed.rend()};
+}
+
+}  // namespace realbits::numeric
+
+namespace realbits::numeric {
+
+BigUnsigned BigUnsigned::fromDecimal(std::string_view digits) {
+    BigUnsigned r;
+    // Nineteen digits at a time (10^19 < 2^64), the first group shorter.
+    std::size_t i = 0;
+    std::size_t group = digits.size() % 19 == 0 ? 19 : digits.size() % 19;
+    while (i < digits.size()) {
+        u64 value = 0;
+        u64 scale = 1;
+        for (std::size_t j = 0; j < group; ++j) {
+            value = value * 10 + static_cast<u64>(digits[i + j] - '0');
+            scale *= 10;
+        }
+        r.multiplyAdd(scale, value);
+        i += group;
+        group = 19;
+    }
+    return r;
+}
+
+BigUnsigned squareRoot(const BigUnsigned& n) {
+    if (n.isZero()) return n;
+    // Newton's steps from above: x -> (x + n / x) / 2 decreases to floor(sqrt(n)). The start is
+    // the root of the top 64 bits (an even number of bits cut off), rounded up by 2 so that it is
+    // above the true root: then about 50 bits are right and each step doubles them.
+    const long long length = n.bitLength();
+    const long long cut = length > 64 ? ((length - 63) / 2) * 2 : 0;
+    const double top = static_cast<double>(n.bitsFrom(cut));
+    BigUnsigned x(static_cast<uint128>(std::sqrt(top)) + 2);
+    x <<= cut / 2;
+    BigUnsigned quotient;
+    BigUnsigned remainder;
+    for (;;) {
+        divide(n, x, quotient, remainder);
+        BigUnsigned next = x + quotient;
+        next >>= 1;
+        if (compare(next, x) >= 0) return x;
+        x = std::move(next);
+    }
 }
 
 }  // namespace realbits::numeric

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "textio/numeric/word.h"
@@ -69,6 +70,10 @@ class BigUnsigned {
     static BigUnsigned powerOfTwo(long long n);
     static BigUnsigned powerOfFive(long long n);
     static BigUnsigned powerOfTen(long long n);
+    // The integer that decimal digits write (no sign, point or blank; "" is 0).
+    static BigUnsigned fromDecimal(std::string_view digits);
+    // floor(sqrt(n)).
+    friend BigUnsigned squareRoot(const BigUnsigned& n);
 
     // The decimal digits, without leading zeros ("0" for zero).
     std::string toDecimal() const;
