@@ -35,7 +35,9 @@ struct Item {
 
     bool isText() const { return type == Type::Text; }
     bool isInteger() const { return type == Type::Int4 || type == Type::Int8; }
-    bool isReal() const { return type >= Type::Real4; }
+    bool isReal() const {
+        return type == Type::Real4 || type == Type::Real8 || type == Type::Real16;
+    }
 };
 
 }  // namespace realbits::textio
