@@ -325,8 +325,19 @@ std::string BigUnsigned::toDecimal() const {
     if (isZero()) return "0";
     BigUnsigned rest = *this;
     std::string reversed;
+    constexpr u64 kBillion = 1000000000u;  // a constant divisor: a multiplication, not a division
     while (!rest.isZero()) {
-        std::uint32_t chunk = rest.divideSmall(1000000000u);
+        u64 remainder = 0;
+        for (std::size_t i = rest.limbs_.size(); i-- > 0;) {
+            u64 high = (remainder << 32) | (rest.limbs_[i] >> 32);
+            u64 q1 = high / kBillion;
+            u64 low = ((high - q1 * kBillion) << 32) | (rest.limbs_[i] & 0xFFFFFFFFu);
+            u64 q0 = low / kBillion;
+            remainder = low - q0 * kBillion;
+            rest.limbs_[i] = (q1 << 32) | q0;
+        }
+        rest.trim();
+        auto chunk = static_cast<std::uint32_t>(remainder);
         for (int i = 0; i < 9; ++i, chunk /= 10)
             reversed += static_cast<char>('0' + chunk % 10);
     }

@@ -563,7 +563,7 @@ int fixedDigits(BinaryValue v, int places, std::string& digits) {
     std::string rounded;
     if (count > 0) {
         rounded.resize(static_cast<std::size_t>(count));
-        if (roundDigits(all, rounded.size(), rounded.data())) rounded.insert(rounded.begin(), '1');
+        if (roundDigits(all, rounded.size(), rounded.data())) rounded.push_back('0');  // 10^count
     } else if (count == 0 && (all[0] > '5' || (all[0] == '5' && all.size() > 1))) {
         rounded = "1";  // above one half of the last place (one half itself goes to 0, even)
     }
