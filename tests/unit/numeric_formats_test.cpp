@@ -1,9 +1,9 @@
 // The formats of the numeric module and its exact conversions, against the tests' own exact
 // references (big integers, tests/support): every binary16 and bfloat16 encoding to all of its
 // decimal digits and back (its exact decimal, the midpoints to its neighbours and one unit either
-// side of them), a strided sample of binary32 (all 2^32 encodings with REALBITS_BINARY32_ALL=1),
-// x87's classes of encoding and random x87 values, the flags of the decimal rounding, long
-// inputs next to rounding boundaries, and the big integers themselves.
+// side of them), a strided sample of binary32 (all 2^32 encodings with REALBITS_BINARY32_ALL=N,
+// on N threads), x87's classes of encoding and random x87 values, the flags of the decimal
+// rounding, long inputs next to rounding boundaries, and the big integers themselves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -290,7 +290,8 @@ TEST(NumericFormats, EveryBfloat16EncodingBothWays) {
 }
 
 // binary32: a strided sample over all 2^32 encodings (a stride prime to every power of two); with
-// REALBITS_BINARY32_ALL=1 every encoding (its exact digits and its way back), on every core.
+// REALBITS_BINARY32_ALL=N every encoding (its exact digits and its way back) on N threads (0: one
+// per core).
 TEST(NumericFormats, Binary32EncodingsBothWays) {
     const bool all = std::getenv("REALBITS_BINARY32_ALL") != nullptr;
     if (!all) {
@@ -309,7 +310,9 @@ TEST(NumericFormats, Binary32EncodingsBothWays) {
         return;
     }
     const auto start = std::chrono::steady_clock::now();
-    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    const int asked = std::atoi(std::getenv("REALBITS_BINARY32_ALL"));
+    const unsigned threads = asked > 0 ? static_cast<unsigned>(asked)
+                                       : std::max(1u, std::thread::hardware_concurrency());
     std::atomic<std::uint64_t> differences{0};
     std::atomic<std::uint64_t> next{0};
     constexpr std::uint64_t kBlock = 1 << 16;
