@@ -109,6 +109,21 @@ void BigUnsigned::multiplyAdd(u64 factor, u64 addend) {
     if (factor == 0) trim();
 }
 
+void BigUnsigned::multiplyAdd(uint128 factor, uint128 addend) {
+    const auto low = static_cast<u64>(factor);
+    const auto high = static_cast<u64>(factor >> 64);
+    assert(high >> 63 == 0);  // so that no step below overflows 128 bits
+    uint128 carry = addend;
+    for (u64& limb : limbs_) {
+        const uint128 first = static_cast<uint128>(limb) * low + static_cast<u64>(carry);
+        carry = static_cast<uint128>(limb) * high + (carry >> 64) + (first >> 64);
+        limb = static_cast<u64>(first);
+    }
+    limbs_.push_back(static_cast<u64>(carry));
+    limbs_.push_back(static_cast<u64>(carry >> 64));
+    trim();
+}
+
 void BigUnsigned::multiplyByPowerOfFive(long long n) {
     assert(n >= 0);
     if (limbs_.empty() || n == 0) return;

@@ -22,6 +22,24 @@ constexpr PowersOfTen makePowersOfTen() {
 }
 inline constexpr PowersOfTen kTens = makePowersOfTen();
 
+// Eight characters tested at once for decimal digits: the result is zero when all are digits,
+// with no byte below '0' (the subtraction borrows) and none above '9' (the addition reaches the
+// high bit).
+inline std::uint64_t nonDigits(const char* p) {
+    const std::uint64_t chunk = loadEightBytes(p);
+    return ((chunk + 0x4646464646464646u) | (chunk - 0x3030303030303030u)) & 0x8080808080808080u;
+}
+inline bool eightDigits(const char* p) {
+    return nonDigits(p) == 0;
+}
+// The number that eight digits' values write, the first digit in the lowest byte: pairs, then
+// fours, then the eight, each step one multiplication.
+inline std::uint64_t valueOfEightDigits(std::uint64_t values) {
+    values = (values * 10 + (values >> 8)) & 0x00FF00FF00FF00FFu;
+    values = (values * 100 + (values >> 16)) & 0x0000FFFF0000FFFFu;
+    return (values * 10000 + (values >> 32)) & 0xFFFFFFFFu;
+}
+
 // The number of decimal digits of value (1 for 0), for a value below 10^38.
 inline int digitCount(uint128 value) {
     assert(value < kTens.value[38]);

@@ -438,26 +438,40 @@ BigUnsigned& digitsNumber(const DecimalDigits& number, long long limit, long lon
         s = number.exponent;
         return N;
     }
-    long long taken = number.significant < limit ? number.significant : limit;
+    const long long taken = number.significant < limit ? number.significant : limit;
     N.assign(0);
-    u64 chunk = 0;
-    int chunkDigits = 0;
     const char* p = number.mantissa.data() + number.first;
-    for (long long k = 0; k < taken; ++p) {
-        if (*p == '.') continue;
-        chunk = chunk * 10 + static_cast<u64>(*p - '0');
-        ++k;
-        if (++chunkDigits == 19) {
-            N.multiplyAdd(kPowers.fine[19], chunk);
-            chunk = 0;
-            chunkDigits = 0;
+    // Nineteen digits to a word (eight at a time where there is no point among them), two words
+    // taken in by one pass over the number.
+    auto word = [&p](int count) {
+        u64 chunk = 0;
+        for (int got = 0; got < count;) {
+            if (count - got >= 8 && eightDigits(p)) {
+                chunk = chunk * 100000000u +
+                        valueOfEightDigits(loadEightBytes(p) ^ 0x3030303030303030u);
+                p += 8;
+                got += 8;
+            } else if (*p == '.') {
+                ++p;
+            } else {
+                chunk = chunk * 10 + static_cast<u64>(*p++ - '0');
+                ++got;
+            }
         }
+        return chunk;
+    };
+    for (long long k = 0; k < taken;) {
+        const int want = taken - k < 38 ? static_cast<int>(taken - k) : 38;
+        const int first = want > 19 ? want - 19 : want;
+        u128 chunk = word(first);
+        if (want > first) chunk = chunk * kPowers.fine[19] + word(19);
+        N.multiplyAdd(kTens.value[want], chunk);
+        k += want;
     }
-    if (chunkDigits > 0) N.multiplyAdd(kPowers.fine[chunkDigits], chunk);
     // The leading digit's weight is 10^(exponent + count - 1).
     s = number.exponent + number.count - taken;
     if (taken < number.significant) {
-        N.multiplyAdd(10, 1);
+        N.multiplyAdd(u64{10}, u64{1});
         --s;
     }
     return N;
