@@ -308,10 +308,10 @@ void divide(const BigUnsigned& a, const BigUnsigned& b, BigUnsigned& quotient,
         if (estimate > ~u64{0}) estimate = ~u64{0};
         BigUnsigned product = divisor;
         product.multiplyAdd(static_cast<u64>(estimate), 0);
-        product <<= static_cast<long long>(64 * j);
+        product <<= 64 * static_cast<long long>(j);
         while (compare(rest, product) < 0) {
             --estimate;
-            product -= divisor << static_cast<long long>(64 * j);
+            product -= divisor << 64 * static_cast<long long>(j);
         }
         rest -= product;
         quotient.limbs_[j] = static_cast<u64>(estimate);

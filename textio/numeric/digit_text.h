@@ -49,9 +49,9 @@ inline int digitCount(uint128 value) {
     return count;
 }
 
-// The `count` last decimal digits of value, zeros in front.
+// value as `count` decimal digits (at least its own), zeros in front.
 inline void writeDigits(std::uint64_t value, int count, char* out) {
-    assert(count >= 0 && count <= 20);
+    assert(count >= 0 && (count >= 20 || value < kTens.value[count]));
     static constexpr char kPairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -66,9 +66,9 @@ inline void writeDigits(std::uint64_t value, int count, char* out) {
     if (i == 1) out[0] = static_cast<char>('0' + value % 10);
 }
 
-// value (below 10^38) as `count` decimal digits, zeros in front.
+// value (below 10^38) as `count` decimal digits (at least its own), zeros in front.
 inline void writeDecimal(uint128 value, int count, char* out) {
-    assert(count >= 0 && count <= 38 && (count == 38 || value < kTens.value[count]));
+    assert(value < kTens.value[38] && count >= 0 && (count >= 38 || value < kTens.value[count]));
     constexpr std::uint64_t kTen19 = 10000000000000000000u;
     if (count <= 19) return writeDigits(static_cast<std::uint64_t>(value), count, out);
     auto high = static_cast<std::uint64_t>(value / kTen19);

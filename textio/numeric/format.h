@@ -277,7 +277,8 @@ constexpr uint128 encodeFinite(const Format& f, uint128 significand, int weight)
     }
     uint128 stored = 0;
     if (significand >> f.fractionBits != 0) {
-        stored = static_cast<uint128>(weight - f.subnormalExponent + 1);
+        const int field = weight - f.subnormalExponent + 1;
+        stored = static_cast<uint128>(field);
         if (stored >= static_cast<uint128>(f.maxStoredExponent)) return infinityEncoding(f);
     }
     const uint128 kept = f.explicitIntegerBit ? significand : significand & f.fractionMask;
