@@ -30,8 +30,15 @@ struct KindLayout {
     std::span<const TLine> tLines;
 };
 
-// The constants of a kind, each taken from the description of its format.
+// The constants of a kind, each taken from the description of its format; the lines of the
+// fraction field must show its bits 1 to fractionBits, each once and in order (else no compile).
 constexpr KindLayout makeKindLayout(const numeric::Format& f, std::span<const TLine> tLines) {
+    int next = 1;
+    for (const TLine& line : tLines) {
+        if (line.first != next || line.last < line.first) throw "the T lines leave out a bit";
+        next = line.last + 1;
+    }
+    if (next != f.fractionBits + 1) throw "the T lines must end at the last fraction bit";
     return KindLayout{f.storageBytes,      f.encodingBits, f.exponentBits, f.fractionBits,
                       f.precision,         f.bias,         f.maxExponent,  f.minExponent,
                       f.maxStoredExponent, tLines};
