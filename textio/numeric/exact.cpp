@@ -3,6 +3,9 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 #include "textio/numeric/big_unsigned.h"
 #include "textio/numeric/digit_text.h"
@@ -44,6 +47,7 @@ struct Fixed {
     }
     // The 128 bits from bit `shift` up.
     constexpr u128 bitsFrom(int shift) const {
+        assert(shift >= 0);
         int limb = shift / 64;
         int bit = shift % 64;
         auto at = [&](int i) { return i < N ? w[i] : u64{0}; };
@@ -125,8 +129,10 @@ struct CoarsePower {
 };
 
 // 10^s = 10^(20a) * 10^b with 0 <= b < 20 (10^19 < 2^64: the fine powers are one limb) and
-// |a| <= 256: 10^5120 lies beyond every binary128 value and the exponent of every number the
-// conversions are given (those of decimal numbers are at most 4,932 and at least -5,004).
+// |a| <= 256: 10^5120 lies beyond every value of the formats (the widest exponent field, 15
+// bits, reaches 10^4933) and the exponent of every number the conversions are given (those of
+// decimal numbers lie between the zero and the overflow decades, less 37; the digits of a value
+// are asked for here only with |s| below 5,100).
 constexpr int kStep = 20;
 constexpr int kCoarse = 256;
 
@@ -427,6 +433,17 @@ constexpr long long overflowDecade(const Format& f) {
 constexpr long long zeroDecade(const Format& f) {
     return floorLog10OfPowerOfTwo(f.subnormalExponent - 1);
 }
+
+// Every format's decimal numbers lie within the table of powers of ten.
+constexpr bool withinThePowers() {
+    for (const Format* f : kFormats) {
+        if (overflowDecade(*f) > kStep * kCoarse || zeroDecade(*f) - 38 < -kStep * kCoarse) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(withinThePowers(), "a format reaches beyond the table of powers of ten");
 
 // The significant digits of a decimal number as one integer N with N * 10^s equal to the number,
 // or, for more than `limit` of them, to a number that rounds as it does: the digits cut there
