@@ -1,9 +1,7 @@
 #include "textio/value_reader.h"
 
 #include <bit>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "textio/failure.h"
