@@ -429,7 +429,7 @@ T infinity(bool negative) {
 // The quiet NaN whose fraction has only its highest bit set.
 template <class T>
 T quietNaN(bool negative) {
-    constexpr const numeric::Format& f = numeric::formatOf<T>;
+    constexpr const numeric::Format& f = numeric::TraitsOf<T>::format;
     using Bits = numeric::UnsignedOfSize<sizeof(T)>;
     const numeric::uint128 sign = negative ? f.signMask : 0;
     return std::bit_cast<T>(static_cast<Bits>(numeric::quietNaNEncoding(f) | sign));
