@@ -267,16 +267,32 @@ int checkEncoding(const FormatPair& pair, Uint128 encoding, bool withMidpoints, 
     return differences;
 }
 
-// Every encoding with a value, positive and negative (the midpoints from the positive ones).
+// Every encoding: the positive ones with a value both ways, the negative ones as their twins.
 void checkEveryEncoding(const FormatPair& pair) {
+    // Under the address sanitizer (a check of memory, not of the numbers) the midpoints of every
+    // fifth encoding only.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr unsigned kMidpointStride = 5;
+#else
+    constexpr unsigned kMidpointStride = 1;
+#endif
     int reported = 0;
     int differences = 0;
-    const Uint128 count = Uint128{1} << pair.reference.storageBits;
-    for (Uint128 encoding = 0; encoding < count; ++encoding) {
+    const Uint128 sign = pair.program.signMask;
+    for (Uint128 encoding = 0; encoding < sign; ++encoding) {
         const EncodingClass c = numeric::classify(pair.program, encoding);
+        // The negative twin: the same class and value with the sign.
+        const numeric::ExactValue negative = numeric::exactValue(pair.program, encoding | sign);
+        const numeric::ExactValue positive = numeric::exactValue(pair.program, encoding);
+        if (numeric::classify(pair.program, encoding | sign) != c || !negative.negative ||
+            positive.negative || negative.significand != positive.significand ||
+            negative.exponent != positive.exponent) {
+            ++differences;
+            ADD_FAILURE() << pair.program.name << " " << hex(encoding | sign, 16);
+        }
         if (!numeric::hasValue(c)) continue;
-        const bool negative = (encoding & pair.program.signMask) != 0;
-        differences += checkEncoding(pair, encoding & ~pair.program.signMask, !negative, reported);
+        const bool midpoints = static_cast<unsigned>(encoding) % kMidpointStride == 0;
+        differences += checkEncoding(pair, encoding, midpoints, reported);
     }
     EXPECT_EQ(differences, 0);
 }
