@@ -110,6 +110,21 @@ void BigUnsigned::multiplyAdd(u64 factor, u64 addend) {
     if (factor == 0) trim();
 }
 
+void BigUnsigned::multiplyAdd(uint128 factor, uint128 addend) {
+    const auto low = static_cast<u64>(factor);
+    const auto high = static_cast<u64>(factor >> 64);
+    assert(high >> 63 == 0);  // so that no step below overflows 128 bits
+    uint128 carry = addend;
+    for (u64& limb : limbs_) {
+        const uint128 first = static_cast<uint128>(limb) * low + static_cast<u64>(carry);
+        carry = static_cast<uint128>(limb) * high + (carry >> 64) + (first >> 64);
+        limb = static_cast<u64>(first);
+    }
+    limbs_.push_back(static_cast<u64>(carry));
+    limbs_.push_back(static_cast<u64>(carry >> 64));
+    trim();
+}
+
 void BigUnsigned::multiplyByPowerOfFive(long long n) {
     assert(n >= 0);
     if (limbs_.empty() || n == 0) return;
@@ -294,10 +309,10 @@ void divide(const BigUnsigned& a, const BigUnsigned& b, BigUnsigned& quotient,
         if (estimate > ~u64{0}) estimate = ~u64{0};
         BigUnsigned product = divisor;
         product.multiplyAdd(static_cast<u64>(estimate), 0);
-        product <<= static_cast<long long>(64 * j);
+        product <<= 64 * static_cast<long long>(j);
         while (compare(rest, product) < 0) {
             --estimate;
-            product -= divisor << static_cast<long long>(64 * j);
+            product -= divisor << 64 * static_cast<long long>(j);
         }
         rest -= product;
         quotient.limbs_[j] = static_cast<u64>(estimate);
