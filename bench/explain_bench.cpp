@@ -284,6 +284,7 @@ int main(int argc, char** argv) {
         for (const Form& form : forms()) {
             std::mt19937_64 rng(12345);
             std::vector<std::string> pool;
+            pool.reserve(static_cast<std::size_t>(settings.values));
             for (int i = 0; i < settings.values; ++i)
                 pool.push_back(form.make(*f, rng));
             const double text = explainCost(*f, pool, false, settings.repetitions);

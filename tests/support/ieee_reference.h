@@ -214,7 +214,8 @@ inline Uint128 encode(const Layout& f, bool negative, Uint128 significand, int q
     Uint128 sign = negative ? f.signBit() : 0;
     const Uint128 top = Uint128{1} << f.fractionBits;
     Uint128 field = 0;
-    if (significand >= top) field = static_cast<Uint128>(quantum - f.quantumMin() + 1);
+    const int biased = quantum - f.quantumMin() + 1;
+    if (significand >= top) field = static_cast<Uint128>(biased);
     Uint128 kept = f.storedIntegerBit ? significand : (significand & (top - 1));
     return sign | (field << f.fieldShift()) | kept;
 }
@@ -433,6 +434,7 @@ inline int operandCount(Operation op) {
 // produces is an invalid operand, but for a pseudo-denormal, which counts by its value.
 inline Rounded operate(const Layout& f, Operation op, const std::vector<Uint128>& operands) {
     std::vector<Decoded> d;
+    d.reserve(operands.size());
     for (Uint128 bits : operands)
         d.push_back(decode(f, bits));
     Rounded r{};
@@ -653,7 +655,7 @@ struct Interval {
 // included when it rounds to the encoding itself.
 inline Interval intervalOf(const Layout& f, Uint128 bits) {
     Decoded d = decode(f, bits);
-    auto end = [&](Fraction v) {
+    auto end = [&](const Fraction& v) {
         Rounded r = roundFraction(f, v);
         return End{false, v, r.bits == bits};
     };

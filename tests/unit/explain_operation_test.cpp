@@ -146,6 +146,7 @@ bool checkOperation(const Layout& l, const Explanation& e) {
     EXPECT_EQ(hex(e.value.encoding, l.bits), hex(expected.bits, l.bits));
     EXPECT_EQ(flagsOf(op.flags), flagsOf(expected.flags));
     std::vector<ieee::Decoded> d;
+    d.reserve(operands.size());
     for (Uint128 bits : operands)
         d.push_back(ieee::decode(l, bits));
     const bool finite = [&] {
