@@ -212,6 +212,20 @@ class Reader {
         digits = digits.substr(first, last + 1 - first);
     }
 
+    // The number's significant digits and the exponent of its last one: the exponent written,
+    // less the digits after the point, plus the trailing zeros dropped, each worth `place`
+    // binary or decimal places.
+    static bool settle(NumberText& number, std::string digits, long long exponent,
+                       long long afterPoint, long long place, std::string& reason) {
+        long long trailing = 0;
+        trim(digits, trailing);
+        number.digits = std::move(digits);
+        number.exponent = 0;
+        if (number.digits.empty()) return true;
+        number.exponent = exponent;
+        return adjust(number.exponent, place * (trailing - afterPoint), reason);
+    }
+
     bool decimal(NumberText& number, std::string& reason) {
         number.form = NumberText::Form::Decimal;
         std::string digits;
@@ -236,15 +250,7 @@ class Reader {
             ++pos_;
             if (!exponentValue(exponent, reason)) return false;
         }
-        long long trailing = 0;
-        trim(digits, trailing);
-        number.digits = std::move(digits);
-        number.exponent = 0;
-        if (!number.digits.empty()) {
-            number.exponent = exponent;
-            if (!adjust(number.exponent, trailing - afterPoint, reason)) return false;
-        }
-        return true;
+        return settle(number, std::move(digits), exponent, afterPoint, 1, reason);
     }
 
     bool hexadecimal(NumberText& number, std::string& reason) {
@@ -288,16 +294,8 @@ class Reader {
             ++pos_;
             if (!exponentValue(exponent, reason)) return false;
         }
-        // Trailing zero digits each move the exponent by 4.
-        long long trailing = 0;
-        trim(digits, trailing);
-        number.digits = std::move(digits);
-        number.exponent = 0;
-        if (!number.digits.empty()) {
-            number.exponent = exponent;
-            if (!adjust(number.exponent, 4 * (trailing - afterPoint), reason)) return false;
-        }
-        return true;
+        // Each hexadecimal digit is 4 binary places.
+        return settle(number, std::move(digits), exponent, afterPoint, 4, reason);
     }
 
     bool binary(NumberText& number, std::string& reason) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "explain/explanation.h"
+#include "tests/support/explain_cases.h"
 #include "tests/support/ieee_reference.h"
 
 namespace realbits::testing {
@@ -23,13 +24,6 @@ using ieee::Fraction;
 using ieee::Layout;
 using ieee::Uint128;
 using numeric::Format;
-
-std::string hex(Uint128 bits, int width) {
-    std::string text;
-    for (int shift = ((width + 3) / 4 - 1) * 4; shift >= 0; shift -= 4)
-        text += "0123456789ABCDEF"[static_cast<int>(bits >> shift) & 15];
-    return text;
-}
 
 std::string flagsText(bool invalid, bool divideByZero, bool overflow, bool underflow,
                       bool inexact) {
@@ -69,13 +63,6 @@ ieee::Operation referenceOperation(explain::Operation op) {
         default:
             return ieee::Operation::FusedMultiplyAdd;
     }
-}
-
-Explanation explained(const std::string& text, const Format& f) {
-    explain::ValueText value;
-    std::string reason;
-    EXPECT_TRUE(explain::readValue(text, value, reason)) << text << ": " << reason;
-    return explain::explain(text, value, f, {});
 }
 
 ::testing::AssertionResult readText(const Decimal& d, ieee::DecimalText& t) {
@@ -143,7 +130,7 @@ bool checkOperation(const Layout& l, const Explanation& e) {
     for (const explain::OperandFacts& o : op.operands)
         operands.push_back(o.encoding);
     const ieee::Rounded expected = ieee::operate(l, referenceOperation(op.operation), operands);
-    EXPECT_EQ(hex(e.value.encoding, l.bits), hex(expected.bits, l.bits));
+    EXPECT_EQ(hexDigits(e.value.encoding, l.bits), hexDigits(expected.bits, l.bits));
     EXPECT_EQ(flagsOf(op.flags), flagsOf(expected.flags));
     std::vector<ieee::Decoded> d;
     d.reserve(operands.size());
@@ -294,7 +281,7 @@ TEST(ExplainOperation, CasesOfTheStandard) {
         const Explanation e = explained(c.text, f);
         ASSERT_TRUE(e.isOperation);
         EXPECT_EQ(flagsOf(e.operation.flags), c.flags);
-        EXPECT_EQ(hex(e.value.encoding, l.bits), c.result);
+        EXPECT_EQ(hexDigits(e.value.encoding, l.bits), c.result);
         checkOperation(l, e);
     }
 }
@@ -334,12 +321,7 @@ TEST_P(ExplainRandomOperations, AgreeWithTheReference) {
     const Format& f = *numeric::findFormat(GetParam());
     const Layout& l = ieee::layout(GetParam());
     std::mt19937_64 rng(20261222);
-    const bool wide = l.bits > 64;
-#if defined(__SANITIZE_ADDRESS__)
-    const int count = wide ? 6 : 20;
-#else
-    const int count = wide ? 30 : 120;
-#endif
+    const int count = caseCount(l, 120, 30);
     const char* shapes[] = {"A + B", "A - B", "A * B", "A / B", "sqrt(A)", "fma(A, B, C)"};
     for (const char* shape : shapes) {
         for (int i = 0; i < count; ++i) {
@@ -351,7 +333,7 @@ TEST_P(ExplainRandomOperations, AgreeWithTheReference) {
                 }
                 Uint128 bits = randomOperand(rng, l);
                 if (std::string_view(shape) == "sqrt(A)") bits &= ~l.signBit();
-                text += "0x" + hex(bits, l.bits);
+                text += "0x" + hexDigits(bits, l.bits);
             }
             SCOPED_TRACE(std::string(GetParam()) + ": " + text);
             if (!checkOperation(l, explained(text, f))) return;
@@ -359,12 +341,7 @@ TEST_P(ExplainRandomOperations, AgreeWithTheReference) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ExplainRandomOperations,
-                         ::testing::Values("binary16", "bfloat16", "binary32", "binary64", "x87",
-                                           "binary128"),
-                         [](const ::testing::TestParamInfo<std::string_view>& param) {
-                             return std::string(param.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Formats, ExplainRandomOperations, everyFormat(), formatName);
 
 }  // namespace
 }  // namespace realbits::testing

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "explain/explanation.h"
+#include "tests/support/explain_cases.h"
 #include "tests/support/ieee_reference.h"
 #include "tests/support/program_run.h"
 
@@ -21,20 +22,6 @@ using ieee::Fraction;
 using ieee::Layout;
 using ieee::Uint128;
 using numeric::Format;
-
-std::string hex(Uint128 bits, int width) {
-    std::string text;
-    for (int shift = ((width + 3) / 4 - 1) * 4; shift >= 0; shift -= 4)
-        text += "0123456789ABCDEF"[static_cast<int>(bits >> shift) & 15];
-    return text;
-}
-
-Explanation explained(const std::string& text, const Format& f) {
-    explain::ValueText value;
-    std::string reason;
-    EXPECT_TRUE(explain::readValue(text, value, reason)) << text << ": " << reason;
-    return explain::explain(text, value, f, {});
-}
 
 // The value of a decimal or hexadecimal float as typed.
 Fraction typedValue(const std::string& text) {
@@ -71,7 +58,7 @@ bool checkTyped(const Format& f, const Layout& l, const std::string& text, bool 
     const Explanation e = explained(text, f);
     const Fraction typed = typedValue(text);
     const ieee::Rounded expected = ieee::roundFraction(l, typed);
-    EXPECT_EQ(hex(e.value.encoding, l.bits), hex(expected.bits, l.bits));
+    EXPECT_EQ(hexDigits(e.value.encoding, l.bits), hexDigits(expected.bits, l.bits));
     EXPECT_EQ(e.typed.flags.inexact, expected.flags.inexact);
     EXPECT_EQ(e.typed.flags.overflow, expected.flags.overflow);
     EXPECT_EQ(e.typed.flags.underflow, expected.flags.underflow);
@@ -116,7 +103,7 @@ TEST(ExplainTyped, TheCorpusInBinary32Binary64AndBinary128) {
         ASSERT_TRUE(explain::readValue(text, value, reason)) << text << ": " << reason;
         for (int k = 0; k < 3; ++k) {
             const Explanation e = explain::explain(text, value, *formats[k], {});
-            ASSERT_EQ(hex(e.value.encoding, formats[k]->encodingBits), encodings[k])
+            ASSERT_EQ(hexDigits(e.value.encoding, formats[k]->encodingBits), encodings[k])
                 << text << " in " << formats[k]->name;
         }
         ++lines;
@@ -163,12 +150,7 @@ TEST_P(ExplainIntervalEnds, TypedBackTheyRoundAsTheReferenceSays) {
     const Format& f = *numeric::findFormat(GetParam());
     const Layout& l = ieee::layout(GetParam());
     std::mt19937_64 rng(20261223);
-    const bool wide = l.bits > 64;
-#if defined(__SANITIZE_ADDRESS__)
-    const int count = wide ? 3 : 12;
-#else
-    const int count = wide ? 12 : 60;
-#endif
+    const int count = caseCount(l, 60, 12);
     std::vector<Uint128> values = {1, ieee::largestFinite(l), ieee::lowMask(l.fractionBits),
                                    Uint128{1} << l.fieldShift(),
                                    static_cast<Uint128>(l.bias()) << l.fieldShift()};
@@ -196,12 +178,7 @@ TEST_P(ExplainIntervalEnds, TypedBackTheyRoundAsTheReferenceSays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ExplainIntervalEnds,
-                         ::testing::Values("binary16", "bfloat16", "binary32", "binary64", "x87",
-                                           "binary128"),
-                         [](const ::testing::TestParamInfo<std::string_view>& param) {
-                             return std::string(param.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Formats, ExplainIntervalEnds, everyFormat(), formatName);
 
 // Long decimals, hexadecimal floats with more bits than a significand holds, and decimals far
 // beyond each end of every format.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "explain/explanation.h"
+#include "tests/support/explain_cases.h"
 #include "tests/support/ieee_reference.h"
 
 namespace realbits::testing {
@@ -24,13 +25,6 @@ using ieee::Layout;
 using ieee::Uint128;
 using numeric::EncodingClass;
 using numeric::Format;
-
-std::string hex(Uint128 bits, int width) {
-    std::string text;
-    for (int shift = ((width + 3) / 4 - 1) * 4; shift >= 0; shift -= 4)
-        text += "0123456789ABCDEF"[static_cast<int>(bits >> shift) & 15];
-    return text;
-}
 
 Class classOf(EncodingClass c) {
     switch (c) {
@@ -81,7 +75,7 @@ Class classOf(EncodingClass c) {
 
 // Checks every fact of one encoding; returns false after a failure, so that a fault shows once.
 bool checkEncoding(const Format& f, const Layout& l, Uint128 bits) {
-    SCOPED_TRACE(std::string(f.name) + " 0x" + hex(bits, l.bits));
+    SCOPED_TRACE(std::string(f.name) + " 0x" + hexDigits(bits, l.bits));
     const ValueFacts v = explain::factsOf(f, bits);
     const ieee::Decoded d = ieee::decode(l, bits);
     EXPECT_EQ(classOf(v.kind), d.kind);
@@ -93,7 +87,7 @@ bool checkEncoding(const Format& f, const Layout& l, Uint128 bits) {
         EXPECT_FALSE(v.hasValue);
     }
     if (ieee::isNaN(d.kind)) {
-        EXPECT_EQ(hex(v.payload, l.bits), hex(d.payload, l.bits));
+        EXPECT_EQ(hexDigits(v.payload, l.bits), hexDigits(d.payload, l.bits));
     }
     EXPECT_EQ(v.canonical, ieee::isCanonical(d.kind));
     if (v.canonical) {
@@ -104,7 +98,7 @@ bool checkEncoding(const Format& f, const Layout& l, Uint128 bits) {
             SCOPED_TRACE(name);
             EXPECT_EQ(facts->exists, step.exists);
             if (!facts->exists || !step.exists) continue;
-            EXPECT_EQ(hex(facts->encoding, l.bits), hex(step.bits, l.bits));
+            EXPECT_EQ(hexDigits(facts->encoding, l.bits), hexDigits(step.bits, l.bits));
             const ieee::Decoded n = ieee::decode(l, step.bits);
             if (n.kind != Class::Infinity) {
                 EXPECT_TRUE(writes(facts->value, ieee::valueOf(n)));
@@ -129,8 +123,8 @@ bool checkEncoding(const Format& f, const Layout& l, Uint128 bits) {
             EXPECT_EQ(v.ulpExponent, d.exponent);
             // The shortest decimal reads back, and no decimal of fewer digits is in the interval.
             const ieee::DecimalText t = ieee::readDecimalText(v.shortest);
-            EXPECT_EQ(hex(ieee::roundFraction(l, ieee::fractionOf(t)).bits, l.bits),
-                      hex(bits, l.bits))
+            EXPECT_EQ(hexDigits(ieee::roundFraction(l, ieee::fractionOf(t)).bits, l.bits),
+                      hexDigits(bits, l.bits))
                 << v.shortest << " does not read back";
             if (d.significand != 0) {
                 const int digits = t.significant;
@@ -215,14 +209,7 @@ TEST_P(ExplainEdges, EdgesAndRandomEncodings) {
     // Random encodings: any fraction, the exponent field anywhere, subnormals and the binades
     // next to the ends more often than their share.
     std::mt19937_64 rng(20261221);
-    // The formats of 80 and 128 bits have subnormals and large values of thousands of digits,
-    // each read back by the slow reference: fewer of them.
-    const bool wide = l.bits > 64;
-#if defined(__SANITIZE_ADDRESS__)
-    const int count = wide ? 16 : 60;
-#else
-    const int count = wide ? 100 : 400;
-#endif
+    const int count = caseCount(l, 400, 100);
     for (int i = 0; i < count; ++i) {
         Uint128 bits = (Uint128{rng()} << 64 | rng()) & ieee::lowMask(l.bits);
         const Uint128 exponentMask = ieee::lowMask(l.exponentBits) << l.fieldShift();
@@ -248,12 +235,7 @@ TEST_P(ExplainEdges, EdgesAndRandomEncodings) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ExplainEdges,
-                         ::testing::Values("binary16", "bfloat16", "binary32", "binary64", "x87",
-                                           "binary128"),
-                         [](const ::testing::TestParamInfo<std::string_view>& param) {
-                             return std::string(param.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Formats, ExplainEdges, everyFormat(), formatName);
 
 // x87's encodings that no operation makes: their class by name, the value their bits give where
 // they give one, and the canonical encoding of that value.
@@ -277,13 +259,13 @@ TEST(ExplainValue, X87EncodingsThatNoOperationMakes) {
     };
     const Layout& l = ieee::layout("x87");
     for (const Case& c : cases) {
-        SCOPED_TRACE("0x" + hex(c.bits, 80));
+        SCOPED_TRACE("0x" + hexDigits(c.bits, 80));
         const ValueFacts v = explain::factsOf(f, c.bits);
         EXPECT_EQ(v.kind, c.kind);
         EXPECT_FALSE(v.canonical);
         EXPECT_EQ(v.hasCanonicalTwin, c.twin);
         if (c.twin) {
-            EXPECT_EQ(hex(v.canonicalTwin, 80), hex(c.canonical, 80));
+            EXPECT_EQ(hexDigits(v.canonicalTwin, 80), hexDigits(c.canonical, 80));
             // The twin has the same value.
             EXPECT_TRUE(writes(v.value, ieee::valueOf(ieee::decode(l, c.canonical))));
         }
