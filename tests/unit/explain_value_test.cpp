@@ -188,7 +188,9 @@ std::vector<Uint128> edges(const Layout& l) {
         normal(l.allOnes(), 1),
         normal(l.allOnes(), fraction),
     };
-    for (int field = 1; field < l.allOnes(); field += (l.allOnes() / 37) | 1)
+    // Powers of two across the range: fewer in the wide formats, whose decimals are long.
+    const int powers = l.bits > 64 ? 13 : 37;
+    for (int field = 1; field < l.allOnes(); field += (l.allOnes() / powers) | 1)
         positive.push_back(normal(field, 0));
     std::vector<Uint128> all;
     for (Uint128 bits : positive) {
