@@ -23,6 +23,8 @@ char lower(char c) {
 
 // Exponents beyond this many places are refused: every format is far behind them.
 constexpr long long kExponentLimit = 1'000'000'000'000'000LL;
+// The binary places of a hexadecimal float's leading digit, either side.
+constexpr long long kBinaryLimit = 100'000;
 
 class Reader {
   public:
@@ -295,7 +297,16 @@ class Reader {
             if (!exponentValue(exponent, reason)) return false;
         }
         // Each hexadecimal digit is 4 binary places.
-        return settle(number, std::move(digits), exponent, afterPoint, 4, reason);
+        if (!settle(number, std::move(digits), exponent, afterPoint, 4, reason)) return false;
+        // Its exact value is written in decimal, every digit: a leading digit far beyond every
+        // format (whose values lie within 2^-16500 and 2^16400) would take millions of them.
+        const long long leading =
+            number.exponent + 4 * static_cast<long long>(number.digits.size());
+        if (!number.digits.empty() && (leading > kBinaryLimit || leading < -kBinaryLimit)) {
+            return fail("its exponent is too large for a hexadecimal float (p-100000 to p100000)",
+                        reason);
+        }
+        return true;
     }
 
     bool binary(NumberText& number, std::string& reason) {
