@@ -123,6 +123,56 @@ Decimal subtract(const Decimal& a, const Decimal& b) {
     return d;
 }
 
+Decimal times(const Decimal& a, numeric::uint128 factor) {
+    assert(a.complete && factor != 0);
+    if (a.isZero()) return a;
+    // In groups of nine digits, the last group first: the decimal's, the factor's (at most five),
+    // and the product's, each product of two groups below 10^18 and a column's sum in 128 bits.
+    constexpr std::uint64_t kBase = 1000000000;
+    std::vector<std::uint64_t> groups;
+    groups.reserve(a.digits.size() / 9 + 1);
+    for (std::size_t end = a.digits.size(); end > 0;) {
+        const std::size_t start = end >= 9 ? end - 9 : 0;
+        std::uint64_t g = 0;
+        for (std::size_t i = start; i < end; ++i)
+            g = g * 10 + static_cast<std::uint64_t>(a.digits[i] - '0');
+        groups.push_back(g);
+        end = start;
+    }
+    std::vector<std::uint64_t> factors;
+    for (; factor != 0; factor /= kBase)
+        factors.push_back(static_cast<std::uint64_t>(factor % kBase));
+    std::vector<std::uint64_t> product(groups.size() + factors.size() + 1, 0);
+    numeric::uint128 carry = 0;
+    for (std::size_t k = 0; k < product.size(); ++k) {
+        numeric::uint128 column = carry;
+        for (std::size_t j = 0; j < factors.size() && j <= k; ++j) {
+            if (k - j < groups.size())
+                column += static_cast<numeric::uint128>(groups[k - j]) * factors[j];
+        }
+        product[k] = static_cast<std::uint64_t>(column % kBase);
+        carry = column / kBase;
+    }
+    std::string digits;
+    digits.reserve(product.size() * 9);
+    for (std::size_t k = product.size(); k-- > 0;) {
+        char group[10];
+        std::uint64_t g = product[k];
+        for (int i = 8; i >= 0; --i, g /= 10)
+            group[i] = static_cast<char>('0' + g % 10);
+        digits.append(group, 9);
+    }
+    // The product's last digit stands where the decimal's did: its exponent grows by the digits it
+    // has more.
+    const std::size_t first = digits.find_first_not_of('0');
+    digits.erase(0, first);
+    const long long longer =
+        static_cast<long long>(digits.size()) - static_cast<long long>(a.digits.size());
+    const long long exponent = a.exponent + longer;
+    digits.erase(digits.find_last_not_of('0') + 1);
+    return whole(a.negative, std::move(digits), exponent);
+}
+
 Decimal half(const Decimal& a) {
     assert(a.complete);
     if (a.isZero()) return a;

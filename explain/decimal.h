@@ -41,6 +41,8 @@ Decimal digitsOfBinary(bool negative, numeric::uint128 significand, int exponent
 Decimal add(const Decimal& a, const Decimal& b);
 Decimal subtract(const Decimal& a, const Decimal& b);
 Decimal half(const Decimal& a);
+// A complete decimal times a positive integer; complete.
+Decimal times(const Decimal& a, numeric::uint128 factor);
 Decimal negated(Decimal a);
 
 // The sign of a - b, for complete decimals.

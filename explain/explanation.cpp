@@ -145,9 +145,13 @@ void describeSurroundings(const Format& f, ValueFacts& v) {
     if (v.kind == EncodingClass::Infinity) {
         // From halfway between the largest finite value and 2^(maxExponent + 1) on, decimals
         // overflow to the infinity; that point is a tie, which goes to the infinity too.
-        Decimal threshold = digitsOfBinary(v.negative, (allOnes << 1) | 1, maxQuantum - 1);
+        const Decimal unit = digitsOfBinary(false, 1, maxQuantum - 1);
+        Decimal threshold = times(unit, (allOnes << 1) | 1);
+        threshold.negative = v.negative;
+        Decimal largestValue = times(unit, allOnes << 1);
+        largestValue.negative = v.negative;
         Neighbour largest = neighbour(f, numeric::encodeFinite(f, allOnes, maxQuantum) | sign,
-                                      digitsOfBinary(v.negative, allOnes, maxQuantum));
+                                      std::move(largestValue));
         End near{false, std::move(threshold), true};
         End far{true, {}, false};
         v.low = v.negative ? far : near;
@@ -509,7 +513,13 @@ ValueFacts factsOf(const Format& f, uint128 encoding) {
         const numeric::ExactValue exact = numeric::exactValue(f, encoding);
         v.significand = exact.significand;
         v.exponent = exact.exponent;
-        v.value = digitsOfBinary(v.negative, exact.significand, exact.exponent);
+        if (v.canonical && exact.significand != 0) {
+            // x = 2s * 2^(q-1): from the half ulp's digits, which the surroundings need too.
+            v.value = times(digitsOfBinary(false, 1, exact.exponent - 1), 2 * exact.significand);
+            v.value.negative = v.negative;
+        } else {
+            v.value = digitsOfBinary(v.negative, exact.significand, exact.exponent);
+        }
         v.hexadecimal = hexadecimalFloat(v.negative, exact.significand, exact.exponent);
     } else if (v.kind == EncodingClass::Infinity) {
         v.hexadecimal = v.negative ? "-inf" : "inf";

@@ -224,6 +224,13 @@ TEST(ExplainDecimal, SumsDifferencesAndHalvesDigitByDigit) {
     EXPECT_EQ(explain::toText(explain::subtract(decimal(false, "1", 1), decimal(false, "1", -2))),
               "0.999");
     EXPECT_EQ(explain::toText(explain::half(decimal(false, "1", 1))), "0.5");
+    EXPECT_EQ(explain::toText(explain::times(decimal(false, "5", 0), 2)), "1");
+    // 0.1 * (2^113 - 1), the factor in five groups of nine digits.
+    EXPECT_EQ(
+        explain::toText(explain::times(decimal(true, "1", 0), (numeric::uint128{1} << 113) - 1)),
+        "-1.0384593717069655257060992658440191e33");
+    EXPECT_EQ(explain::toText(explain::times(ulp, 999999999)),
+              "1.387778779393666894748093909583985805511474609375e-8");
     EXPECT_EQ(explain::compare(decimal(true, "2", 1), decimal(false, "1", 0)), -1);
     EXPECT_EQ(explain::compare(decimal(false, "12", 1), decimal(false, "123", 1)), -1);
 }
