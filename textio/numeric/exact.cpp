@@ -462,7 +462,15 @@ BigUnsigned& digitsNumber(const DecimalDigits& number, long long limit, long lon
     // taken in by one pass over the number.
     auto word = [&p](int count) {
         u64 chunk = 0;
-        for (int got = 0; got < count;) {
+        int got = 0;
+        if (count >= 16 && (nonDigits(p) | nonDigits(p + 8)) == 0) {
+            // Sixteen at once: the text holds `count` more digits from p on, so 16 bytes at least.
+            chunk = valueOfEightDigits(loadEightBytes(p) ^ 0x3030303030303030u) * 100000000u +
+                    valueOfEightDigits(loadEightBytes(p + 8) ^ 0x3030303030303030u);
+            p += 16;
+            got = 16;
+        }
+        while (got < count) {
             if (count - got >= 8 && eightDigits(p)) {
                 chunk = chunk * 100000000u +
                         valueOfEightDigits(loadEightBytes(p) ^ 0x3030303030303030u);
