@@ -4,6 +4,8 @@
 #include <bit>
 #include <cassert>
 
+#include "textio/numeric/digit_text.h"
+
 namespace realbits::numeric {
 namespace {
 
@@ -327,27 +329,42 @@ BigUnsigned BigUnsigned::powerOfTen(long long n) {
 
 std::string BigUnsigned::toDecimal() const {
     if (isZero()) return "0";
+    // Nineteen digits a pass: the number divided by 10^19 a limb at a time, each step a division of
+    // two words by one with a reciprocal computed once (10^19 has its highest bit set, as the
+    // method wants): two multiplications and at most two corrections instead of a division.
+    constexpr u64 kTen19 = 10000000000000000000u;
+    constexpr u64 kReciprocal = static_cast<u64>(~uint128{0} / kTen19 - (uint128{1} << 64));
     BigUnsigned rest = *this;
-    std::string reversed;
-    constexpr u64 kBillion = 1000000000u;  // a constant divisor: a multiplication, not a division
+    // Each limb holds at most 19.27 digits: the passes, 19 digits each, are at most L + L / 64 + 1.
+    const std::size_t passes = rest.limbs_.size() + rest.limbs_.size() / 64 + 1;
+    std::string digits(19 * passes, '0');
+    std::size_t end = digits.size();
     while (!rest.isZero()) {
         u64 remainder = 0;
         for (std::size_t i = rest.limbs_.size(); i-- > 0;) {
-            u64 high = (remainder << 32) | (rest.limbs_[i] >> 32);
-            u64 q1 = high / kBillion;
-            u64 low = ((high - q1 * kBillion) << 32) | (rest.limbs_[i] & 0xFFFFFFFFu);
-            u64 q0 = low / kBillion;
-            remainder = low - q0 * kBillion;
-            rest.limbs_[i] = (q1 << 32) | q0;
+            const u64 low = rest.limbs_[i];
+            uint128 estimate = static_cast<uint128>(kReciprocal) * remainder;
+            estimate += (static_cast<uint128>(remainder) << 64) | low;
+            u64 quotient = static_cast<u64>(estimate >> 64) + 1;
+            u64 r = low - quotient * kTen19;
+            if (r > static_cast<u64>(estimate)) {
+                --quotient;
+                r += kTen19;
+            }
+            if (r >= kTen19) {
+                ++quotient;
+                r -= kTen19;
+            }
+            rest.limbs_[i] = quotient;
+            remainder = r;
         }
         rest.trim();
-        auto chunk = static_cast<std::uint32_t>(remainder);
-        for (int i = 0; i < 9; ++i, chunk /= 10)
-            reversed += static_cast<char>('0' + chunk % 10);
+        assert(end >= 19);
+        end -= 19;
+        writeDigits(remainder, 19, digits.data() + end);
     }
-    while (reversed.size() > 1 && reversed.back() == '0')
-        reversed.pop_back();
-    return {reversed.rbegin(), reversed.rend()};
+    const std::size_t first = digits.find_first_not_of('0', end);
+    return digits.substr(first);
 }
 
 }  // namespace realbits::numeric
