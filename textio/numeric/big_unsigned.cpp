@@ -5,6 +5,8 @@
 #include <cassert>
 #include <cmath>
 
+#include "textio/numeric/digit_text.h"
+
 namespace realbits::numeric {
 namespace {
 
@@ -99,30 +101,19 @@ uint128 BigUnsigned::low128() const {
     return value;
 }
 
+// Each limb: the product's low word plus the carry, whose overflow goes into the high word (an
+// add and an add of the carry flag, no more).
 void BigUnsigned::multiplyAdd(u64 factor, u64 addend) {
     u64 carry = addend;
     for (u64& limb : limbs_) {
-        uint128 t = static_cast<uint128>(limb) * factor + carry;
-        limb = static_cast<u64>(t);
-        carry = static_cast<u64>(t >> 64);
+        const uint128 product = static_cast<uint128>(limb) * factor;
+        u64 sum;
+        const bool over = __builtin_add_overflow(static_cast<u64>(product), carry, &sum);
+        limb = sum;
+        carry = static_cast<u64>(product >> 64) + (over ? 1 : 0);
     }
     if (carry != 0) limbs_.push_back(carry);
     if (factor == 0) trim();
-}
-
-void BigUnsigned::multiplyAdd(uint128 factor, uint128 addend) {
-    const auto low = static_cast<u64>(factor);
-    const auto high = static_cast<u64>(factor >> 64);
-    assert(high >> 63 == 0);  // so that no step below overflows 128 bits
-    uint128 carry = addend;
-    for (u64& limb : limbs_) {
-        const uint128 first = static_cast<uint128>(limb) * low + static_cast<u64>(carry);
-        carry = static_cast<uint128>(limb) * high + (carry >> 64) + (first >> 64);
-        limb = static_cast<u64>(first);
-    }
-    limbs_.push_back(static_cast<u64>(carry));
-    limbs_.push_back(static_cast<u64>(carry >> 64));
-    trim();
 }
 
 void BigUnsigned::multiplyByPowerOfFive(long long n) {

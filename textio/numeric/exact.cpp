@@ -458,11 +458,19 @@ BigUnsigned& digitsNumber(const DecimalDigits& number, long long limit, long lon
     const long long taken = number.significant < limit ? number.significant : limit;
     N.assign(0);
     const char* p = number.mantissa.data() + number.first;
-    // Nineteen digits to a word (eight at a time where there is no point among them), two words
-    // taken in by one pass over the number.
+    // Nineteen digits to a word (sixteen or eight at a time where there is no point among them),
+    // each word taken in by one pass over the number.
     auto word = [&p](int count) {
         u64 chunk = 0;
-        for (int got = 0; got < count;) {
+        int got = 0;
+        if (count >= 16 && (nonDigits(p) | nonDigits(p + 8)) == 0) {
+            // Sixteen at once: the text holds `count` more digits from p on, so 16 bytes at least.
+            chunk = valueOfEightDigits(loadEightBytes(p) ^ 0x3030303030303030u) * 100000000u +
+                    valueOfEightDigits(loadEightBytes(p + 8) ^ 0x3030303030303030u);
+            p += 16;
+            got = 16;
+        }
+        while (got < count) {
             if (count - got >= 8 && eightDigits(p)) {
                 chunk = chunk * 100000000u +
                         valueOfEightDigits(loadEightBytes(p) ^ 0x3030303030303030u);
@@ -478,11 +486,8 @@ BigUnsigned& digitsNumber(const DecimalDigits& number, long long limit, long lon
         return chunk;
     };
     for (long long k = 0; k < taken;) {
-        const int want = taken - k < 38 ? static_cast<int>(taken - k) : 38;
-        const int first = want > 19 ? want - 19 : want;
-        u128 chunk = word(first);
-        if (want > first) chunk = chunk * kPowers.fine[19] + word(19);
-        N.multiplyAdd(kTens.value[want], chunk);
+        const int want = taken - k < 19 ? static_cast<int>(taken - k) : 19;
+        N.multiplyAdd(kPowers.fine[want], word(want));
         k += want;
     }
     // The leading digit's weight is 10^(exponent + count - 1).
