@@ -7,7 +7,8 @@ foreach(source ${FUZZER_SOURCES})
     continue()
   endif()
   add_executable(${fuzzer}_replay ${source} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
-  target_link_libraries(${fuzzer}_replay PRIVATE realbits_dialogue realbits_memory_system)
+  target_link_libraries(${fuzzer}_replay PRIVATE realbits_dialogue realbits_explain
+                        realbits_memory_system)
   add_test(NAME ${fuzzer}_seeds_replay
            COMMAND ${fuzzer}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus/${fuzzer})
   set_tests_properties(${fuzzer}_seeds_replay PROPERTIES LABELS fuzz)
