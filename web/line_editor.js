@@ -97,6 +97,9 @@ export class LineEditor {
         }
     }
 
+    // What was typed on the current line and not yet handed over is dropped.
+    clear() { this.line = []; }
+
     hand(bytes) {
         this.line = [];
         this.send(bytes);
