@@ -208,9 +208,8 @@ async function main() {
         `<script type="text/plain" id="realbits-worker">${
                      inlineSafe('worker.js', text(worker))}</script>\n` +
         `<script type="module">${inlineSafe('page.js', text(page))}</script>\n`;
-    const notice = 'The page did not start. This browser does not run it from a file: serve ' +
-        'the file with any web server (for example <code>python3 -m http.server</code>) and ' +
-        'open it there, or use a current browser.';
+    const notice = 'This browser does not run the page from a file: serve it with a web server ' +
+        '(for example <code>python3 -m http.server</code>) or open it in a current browser.';
     const singleHtml =
         head.replace(/(<p id="notice" role="alert">)[^\n]*(<\/p>)/, `$1${notice}$2`)
             .replace('</body>', () => `${body}</body>`) +

@@ -67,7 +67,7 @@ const newRunButton = element('new-run');
 const terminal = new Terminal({
     cols: 80,
     rows: 24,
-    scrollback: 10000,
+    scrollback: 5000,
     convertEol: true,  // the console's records end with LF, as on POSIX
     cursorBlink: true,
     fontFamily: 'ui-monospace, "DejaVu Sans Mono", "Liberation Mono", monospace',
@@ -94,10 +94,9 @@ element('screen-reader').addEventListener('change', (event) => {
     terminal.options.screenReaderMode = event.target.checked;
 });
 
-// What went to the terminal, as text: the program's output and error output and the echo of
-// what was typed; and what the program wrote, each stream apart.
-let transcript = '';
-let standardOutput = '';
+// What went to the terminal, as text, in pieces: [0, the echo of what was typed], [1, the
+// program's output], [2, its error output]; and the error output apart, for its last line.
+let transcript = [];
 let errorOutput = '';
 let decoders = null;
 let run = null;       // the run in progress: its input, or null
@@ -110,10 +109,13 @@ const timing = {
     reads: 0
 };
 
-function toTerminal(text) {
-    transcript += text;
+function toTerminal(text, from = 0) {
+    transcript.push([from, text]);
     terminal.write(text);
 }
+
+const transcriptOf = (wanted) =>
+    transcript.filter(([from]) => wanted.includes(from)).map(([, text]) => text).join('');
 
 function setState(state, text) {
     document.body.dataset.state = state;
@@ -204,12 +206,8 @@ function ended(state, text) {
 function flushed({output, files: changes, reads, waiting: programWaits, received}) {
     for (const {descriptor, bytes} of output) {
         const text = decoders[descriptor].decode(bytes, {stream: true});
-        if (descriptor === 2) {
-            errorOutput += text;
-        } else {
-            standardOutput += text;
-        }
-        toTerminal(text);
+        if (descriptor === 2) errorOutput += text;
+        toTerminal(text, descriptor);
     }
     if (changes) applyFiles(changes);
     timing.reads = reads;
@@ -236,8 +234,7 @@ async function newRun() {
     editor.clear();
     terminal.reset();
     terminal.write('\x1b[?45h');
-    transcript = '';
-    standardOutput = '';
+    transcript = [];
     errorOutput = '';
     decoders = {1: new TextDecoder(), 2: new TextDecoder()};
     stopLine.textContent = '';
@@ -320,10 +317,10 @@ fillGlossary(element('glossary-file'), kFileLabels);
 let commands = null;
 window.realbitsPage = {
     terminal,
-    transcript: () => transcript,
+    transcript: () => transcriptOf([0, 1, 2]),
     resultFile: () => (shown ? {name: shown.name, bytes: shown.bytes} : null),
     timing,
-    output: () => ({stdout: standardOutput, stderr: errorOutput}),
+    output: () => ({stdout: transcriptOf([1]), stderr: transcriptOf([2])}),
     command: (args, input = '') => {
         commands ??= new ProgramThread(source);
         return commands.ready.then(() => commands.command(args, input));

@@ -103,7 +103,19 @@ export class ProgramThread {
         const run = ++this.next;
         this.handlers.set(run, handlers);
         this.send({type: 'start', run, args, input});
-        const piece = (kind, bytes) => this.send({type: 'input', run, kind, bytes});
+        // The pieces of input given at once (the lines of a paste) go in one message.
+        let pieces = null;
+        const piece = (kind, bytes) => {
+            if (pieces) {
+                pieces.push({kind, bytes});
+                return;
+            }
+            pieces = [{kind, bytes}];
+            queueMicrotask(() => {
+                this.send({type: 'input', run, pieces});
+                pieces = null;
+            });
+        };
         return {
             send: (bytes) => piece('bytes', bytes),
             end: () => piece('end'),

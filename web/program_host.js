@@ -80,6 +80,45 @@ function nextTask() {
     });
 }
 
+// The console's output held back for the next flush, in one store: runs of bytes of one
+// descriptor each.
+class HeldOutput {
+    constructor() {
+        this.store = new Uint8Array(2 * kFlushBytes);
+        this.size = 0;
+        this.runs = [];  // [descriptor, end]
+    }
+
+    add(descriptor, bytes) {
+        if (this.size + bytes.length > this.store.length) {
+            const store = new Uint8Array(Math.max(2 * this.store.length, this.size + bytes.length));
+            store.set(this.store.subarray(0, this.size));
+            this.store = store;
+        }
+        this.store.set(bytes, this.size);
+        this.size += bytes.length;
+        const last = this.runs[this.runs.length - 1];
+        if (last && last[0] === descriptor) {
+            last[1] = this.size;
+        } else {
+            this.runs.push([descriptor, this.size]);
+        }
+    }
+
+    // What was held, [{ descriptor, bytes }] in order; nothing is held after.
+    take() {
+        let start = 0;
+        const pieces = this.runs.map(([descriptor, end]) => {
+            const bytes = this.store.slice(start, end);
+            start = end;
+            return {descriptor, bytes};
+        });
+        this.size = 0;
+        this.runs = [];
+        return pieces;
+    }
+}
+
 // The console's descriptors are character devices, as a terminal is.
 function characterDevice(shim, rights) {
     const stat = new shim.wasi.Fdstat(shim.wasi.FILETYPE_CHARACTER_DEVICE, 0);
@@ -95,8 +134,7 @@ export function startRun({shim, module, args = [], input, post, now = () => perf
     prepareShim(shim);
     const defs = shim.wasi;
     const folder = new shim.PreopenDirectory('/', []);
-    let output = [];
-    let outputBytes = 0;
+    const output = new HeldOutput();
     let reads = 0;
     let lastFlush = now();
     let lastYield = lastFlush;
@@ -125,26 +163,7 @@ export function startRun({shim, module, args = [], input, post, now = () => perf
 
     function flush(waiting) {
         lastFlush = now();
-        const pieces = [];
-        for (const piece of output) {
-            const last = pieces[pieces.length - 1];
-            if (last && last.descriptor === piece.descriptor)
-                last.parts.push(piece.bytes);
-            else
-                pieces.push({descriptor: piece.descriptor, parts: [piece.bytes]});
-        }
-        const joined = pieces.map(({descriptor, parts}) => {
-            if (parts.length === 1) return {descriptor, bytes: parts[0]};
-            const bytes = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
-            let at = 0;
-            for (const part of parts) {
-                bytes.set(part, at);
-                at += part.length;
-            }
-            return {descriptor, bytes};
-        });
-        output = [];
-        outputBytes = 0;
+        const joined = output.take();
         const files = fileChanges();
         const transfer = joined.map((piece) => piece.bytes.buffer);
         if (files) transfer.push(...files.map((file) => file.bytes.buffer));
@@ -152,20 +171,9 @@ export function startRun({shim, module, args = [], input, post, now = () => perf
              transfer);
     }
 
+    // The writes of the standard output and error output go through writeConsole below.
     class ConsoleOutput extends shim.Fd {
-        constructor(descriptor) {
-            super();
-            this.descriptor = descriptor;
-        }
-
         fd_fdstat_get() { return characterDevice(shim, defs.RIGHTS_FD_WRITE); }
-
-        fd_write(data) {
-            output.push({descriptor: this.descriptor, bytes: data.slice()});
-            outputBytes += data.byteLength;
-            if (outputBytes >= kFlushBytes || now() - lastFlush >= kFlushMs) flush(false);
-            return {ret: defs.ERRNO_SUCCESS, nwritten: data.byteLength};
-        }
     }
 
     // The standard input's reads go through readConsole below, which can suspend the program.
@@ -175,8 +183,9 @@ export function startRun({shim, module, args = [], input, post, now = () => perf
 
     const wasi = new shim.WASI(
         ['realbits', ...args], [],
-        [new ConsoleInput(), new ConsoleOutput(1), new ConsoleOutput(2), folder], {debug: false});
+        [new ConsoleInput(), new ConsoleOutput(), new ConsoleOutput(), folder], {debug: false});
     const readFile = wasi.wasiImport.fd_read;
+    const writeFile = wasi.wasiImport.fd_write;
 
     // A read of the standard input: what the input has for it, or a suspension until it has
     // something; a program that has worked for a while is suspended for a moment too, so that a
@@ -218,6 +227,24 @@ export function startRun({shim, module, args = [], input, post, now = () => perf
         memory.setUint32(readAt, at, true);
         return defs.ERRNO_SUCCESS;
     }
+    // A write of the standard output or error output, held for the next flush: a working program
+    // has its output flushed now and then, so that the page shows it as it goes.
+    function writeConsole(descriptor, iovecs, count, writtenAt) {
+        const {buffer} = instance.exports.memory;
+        const memory = new DataView(buffer);
+        let written = 0;
+        for (let i = 0; i < count; ++i) {
+            const length = memory.getUint32(iovecs + 8 * i + 4, true);
+            output.add(descriptor, new Uint8Array(buffer, memory.getUint32(iovecs + 8 * i, true), length));
+            written += length;
+        }
+        memory.setUint32(writtenAt, written, true);
+        if (output.size >= kFlushBytes || now() - lastFlush >= kFlushMs) flush(false);
+        return defs.ERRNO_SUCCESS;
+    }
+    wasi.wasiImport.fd_write = (descriptor, iovecs, count, writtenAt) =>
+        (descriptor === 1 || descriptor === 2 ? writeConsole(descriptor, iovecs, count, writtenAt) :
+                                                writeFile(descriptor, iovecs, count, writtenAt));
     wasi.wasiImport.fd_read = (descriptor, iovecs, count, readAt) =>
         (descriptor === 0 ? readConsole(iovecs, count, readAt) :
                             readFile(descriptor, iovecs, count, readAt));
@@ -254,7 +281,8 @@ export function startRun({shim, module, args = [], input, post, now = () => perf
 //   { type: 'module', module }  the compiled module, sent once;
 //   { type: 'start', run, args, input }  starts run number `run`; with `input` (bytes) the run
 //       reads those and then the end of input, as from a file; without, it reads what comes;
-//   { type: 'input', run, kind, bytes }  a piece of input (kind: 'bytes', 'end' or 'interrupt');
+//   { type: 'input', run, pieces }  pieces of input, in order: [{ kind, bytes }] with the kind
+//       'bytes', 'end' or 'interrupt';
 //   { type: 'cancel', run }  ends the run without another message.
 // Each message of a run to the page carries its number as `run`.
 export function serveRuns(shim, post) {
@@ -294,12 +322,16 @@ export function serveRuns(shim, post) {
         if (message.type === 'cancel') {
             run.cancel();
             runs.delete(message.run);
-        } else if (message.kind === 'bytes') {
-            run.input.pushBytes(message.bytes);
-        } else if (message.kind === 'end') {
-            run.input.pushEnd();
-        } else if (message.kind === 'interrupt') {
-            run.input.interrupt();
+            return;
+        }
+        for (const {kind, bytes} of message.pieces) {
+            if (kind === 'bytes') {
+                run.input.pushBytes(bytes);
+            } else if (kind === 'end') {
+                run.input.pushEnd();
+            } else if (kind === 'interrupt') {
+                run.input.interrupt();
+            }
         }
     };
 }

@@ -222,9 +222,13 @@ describe('runs of a thread', () => {
         serve({type: 'start', run: 2, args: ['--version']});
         await until(() => heard.some((message) => message.run === 2 && message.type === 'exit') &&
                         heard.some((message) => message.run === 1 && message.waiting));
-        for (const line of ['16\n', 'two\n', '1\n', 'n\n'])
-            serve({type: 'input', run: 1, kind: 'bytes', bytes: encoder.encode(line)});
-        serve({type: 'input', run: 2, kind: 'interrupt'});  // ended: nobody hears it
+        serve({type: 'input', run: 1, pieces: [{kind: 'bytes', bytes: encoder.encode('16\n')}]});
+        serve({
+            type: 'input',
+            run: 1,
+            pieces: ['two\n', '1\n', 'n\n'].map((line) => ({kind: 'bytes', bytes: encoder.encode(line)})),
+        });
+        serve({type: 'input', run: 2, pieces: [{kind: 'interrupt'}]});  // ended: nobody hears it
         await until(() => heard.some((message) => message.run === 1 && message.type === 'exit'));
         const text = (run) => heard.filter((message) => message.run === run && message.output)
                                   .flatMap((message) => message.output)
