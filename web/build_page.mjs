@@ -152,7 +152,8 @@ async function main() {
         legalComments: 'none',
         logLevel: 'error',
     };
-    const [page, worker, style] = await Promise.all([
+    const [boot, page, worker, style] = await Promise.all([
+        esbuild.build({...common, entryPoints: [join(web, 'boot.js')], format: 'esm'}),
         esbuild.build({...common, entryPoints: [join(web, 'page.js')], format: 'esm'}),
         esbuild.build({...common, entryPoints: [join(web, 'worker.js')], format: 'iife'}),
         esbuild.build({...common, entryPoints: [join(web, 'style.css')]}),
@@ -164,6 +165,7 @@ async function main() {
 
     const write = (name, data) => writeFileSync(join(folder, name), data);
     write('index.html', html);
+    write('boot.js', text(boot));
     write('page.js', text(page));
     write('worker.js', text(worker));
     write('style.css', text(style));
@@ -202,6 +204,7 @@ async function main() {
                               `<link rel="icon" href="data:image/svg+xml;base64,${
                                   Buffer.from(iconSvg()).toString('base64')}">`)
                      .replace(/<link rel="stylesheet"[^>]*>/, () => `<style>${text(style)}</style>`)
+                     .replace(/ *<script type="module" src="boot.js" async><\/script>\n/, '')
                      .replace(/ *<script type="module" src="page.js"><\/script>\n/, '');
     const body = `<script type="application/wasm-base64" id="realbits-module">${
                      moduleBytes.toString('base64')}</script>\n` +

@@ -137,6 +137,7 @@ export class FileView {
     point(line) {
         if (line === this.hovered) return;
         this.hovered = line;
+        this.showMeaning();
         this.schedule();
     }
 
@@ -153,6 +154,7 @@ export class FileView {
             }
             this.following = this.atEnd();
         }
+        this.showMeaning();
         this.schedule();
     }
 

@@ -3,12 +3,12 @@
 // The program runs in a worker (program.js), or on the page's thread where the browser gives no
 // worker; its console reads wait for the input without blocking either, so the page needs nothing
 // of the server that serves it.
-//
-// The page comes in two forms: a folder of files (index.html and what it loads), and one file
-// that holds the module and the worker's script inline (elements realbits-module, base64, and
-// realbits-worker), which opens from disk too.
+// The boot comes first: the program starts while the rest of the page's script is evaluated.
+import {boot} from './boot.js';
+// clang-format off
 import {FitAddon} from '@xterm/addon-fit';
 import {Terminal} from '@xterm/xterm';
+// clang-format on
 
 import {FileView} from './file_view.js';
 import {kConsoleTexts, kFileLabels} from './glossary.js';
@@ -18,42 +18,7 @@ import {ResultText} from './result_text.js';
 
 const element = (id) => document.getElementById(id);
 
-// Where the module and the worker come from.
-function sources() {
-    const inlineModule = element('realbits-module');
-    if (inlineModule) {
-        const text = atob(inlineModule.textContent.trim());
-        const bytes = new Uint8Array(text.length);
-        for (let i = 0; i < text.length; ++i)
-            bytes[i] = text.charCodeAt(i);
-        const script = element('realbits-worker').textContent;
-        return {
-            inline: true,
-            module: WebAssembly.compile(bytes),
-            makeWorker: () =>
-                new Worker(URL.createObjectURL(new Blob([script], {type: 'text/javascript'}))),
-            workerScript: () => Promise.resolve(script),
-        };
-    }
-    // Any server will do: one that does not say the module is WebAssembly gets it compiled from
-    // its bytes.
-    const module = fetch('realbits.wasm').then((response) => {
-        if (!response.ok) throw new Error(`realbits.wasm: ${response.status} ${response.statusText}`);
-        const type = response.headers.get('Content-Type') ?? '';
-        return type.startsWith('application/wasm') ?
-            WebAssembly.compileStreaming(response) :
-            response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
-    });
-    return {
-        inline: false,
-        module,
-        makeWorker: () => new Worker('worker.js'),
-        workerScript: () => fetch('worker.js').then((response) => response.text()),
-    };
-}
-
-const source = sources();
-const thread = new ProgramThread(source);
+const {source, thread, takeFirstRun} = boot();
 document.body.classList.add('started');
 
 const statusLine = element('status');
@@ -248,12 +213,18 @@ async function newRun() {
         return;
     }
     if (number !== runs) return;
-    run = thread.start({}, {
+    setState('running', 'The program is running.');
+    const handlers = {
         flush: flushed,
         exit: (status) => ended('ended', `The run ended with exit status ${status}.`),
         crash: (message) => ended('crashed', `The program stopped abnormally: ${message}`),
-    });
-    setState('running', 'The program is running.');
+    };
+    const early = await takeFirstRun(handlers).catch(() => null);
+    if (number !== runs) {
+        early?.cancel();
+        return;
+    }
+    run = early ?? thread.start({}, handlers);
     terminal.focus();
 }
 

@@ -156,7 +156,8 @@ async function collectGarbage(page) {
     }
 }
 
-// The memory of the browser: the proportional set size of all its processes, in bytes.
+// The memory of the browser: what all its processes have of their own (their private pages), in
+// bytes. (Pages they share would move from one process to the others whenever one ends.)
 function browserMemory(rootPid) {
     const children = new Map();
     for (const entry of readdirSync('/proc')) {
@@ -176,7 +177,8 @@ function browserMemory(rootPid) {
         pending.push(...(children.get(pid) ?? []));
         try {
             const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'latin1');
-            total += 1024 * Number(/^Pss:\s+(\d+) kB/m.exec(rollup)[1]);
+            for (const kind of ['Private_Clean', 'Private_Dirty'])
+                total += 1024 * Number(new RegExp(`^${kind}:\\s+(\\d+) kB`, 'm').exec(rollup)[1]);
         } catch {
             // a process that ended meanwhile
         }
