@@ -62,7 +62,8 @@ function start() {
     const thread = new ProgramThread(source);
     const heard = [];
     let handlers = null;
-    const hear = (kind) => (value) => (handlers ? handlers[kind](value) : heard.push([kind, value]));
+    const hear = (kind) => (value) =>
+        (handlers ? handlers[kind](value) : heard.push([kind, value]));
     const firstRun = thread.ready.then(
         () => thread.start({}, {flush: hear('flush'), exit: hear('exit'), crash: hear('crash')}));
     firstRun.catch(() => {});

@@ -58,7 +58,8 @@ function iconSvg() {
             `<rect x="${x.toFixed(1)}" y="${y.toFixed(1)}" width="${side.toFixed(1)}" ` +
             `height="${side.toFixed(1)}" rx="${(side * 0.12).toFixed(1)}" fill="${colour}"/>`);
     return '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 512 512">' +
-        `<rect width="512" height="512" rx="96" fill="${kIconBackground}"/>${cells.join('')}</svg>\n`;
+        `<rect width="512" height="512" rx="96" fill="${kIconBackground}"/>${
+               cells.join('')}</svg>\n`;
 }
 
 const kCrcTable = Array.from({length: 256}, (_, n) => {
@@ -185,9 +186,12 @@ async function main() {
     }
     let serviceWorker = readFileSync(join(web, 'sw.js'), 'utf8');
     for (const [from, to] of [
-             [`const kVersion = 'unbuilt';`, `const kVersion = '${hash.digest('hex').slice(0, 16)}';`],
+             [
+                 `const kVersion = 'unbuilt';`,
+                 `const kVersion = '${hash.digest('hex').slice(0, 16)}';`
+             ],
              ['const kFiles = [];', `const kFiles = ${JSON.stringify(['./', ...kept])};`],
-         ]) {
+    ]) {
         if (!serviceWorker.includes(from)) throw new Error(`sw.js has no line ${from}`);
         serviceWorker = serviceWorker.replace(from, to);
     }
@@ -200,9 +204,10 @@ async function main() {
         return code;
     };
     const head = html.replace(/ *<link rel="manifest"[^>]*>\n/, '')
-                     .replace(/<link rel="icon"[^>]*>/,
-                              `<link rel="icon" href="data:image/svg+xml;base64,${
-                                  Buffer.from(iconSvg()).toString('base64')}">`)
+                     .replace(
+                         /<link rel="icon"[^>]*>/,
+                         `<link rel="icon" href="data:image/svg+xml;base64,${
+                             Buffer.from(iconSvg()).toString('base64')}">`)
                      .replace(/<link rel="stylesheet"[^>]*>/, () => `<style>${text(style)}</style>`)
                      .replace(/ *<script type="module" src="boot.js" async><\/script>\n/, '')
                      .replace(/ *<script type="module" src="page.js"><\/script>\n/, '');
@@ -210,14 +215,15 @@ async function main() {
                      moduleBytes.toString('base64')}</script>\n` +
         `<script type="text/plain" id="realbits-worker">${
                      inlineSafe('worker.js', text(worker))}</script>\n` +
+        // The boot first, so that the program starts while the page's script is evaluated.
+        `<script type="module">${inlineSafe('boot.js', text(boot))}</script>\n` +
         `<script type="module">${inlineSafe('page.js', text(page))}</script>\n`;
     const notice = 'This browser does not run the page from a file: serve it with a web server ' +
         '(for example <code>python3 -m http.server</code>) or open it in a current browser.';
-    const singleHtml =
-        head.replace(/(<p id="notice" role="alert">)[^\n]*(<\/p>)/, `$1${notice}$2`)
-            .replace('</body>', () => `${body}</body>`) +
+    const singleHtml = head.replace(/(<p id="notice" role="alert">)[^\n]*(<\/p>)/, `$1${notice}$2`)
+                           .replace('</body>', () => `${body}</body>`) +
         `<!--\nThe scripts of this page carry code of these packages:\n\n${
-            licenceText.replace(/--/g, '- -')}-->\n`;
+                           licenceText.replace(/--/g, '- -')}-->\n`;
     if (singleHtml === html) throw new Error('index.html does not have the expected form');
     writeFileSync(single, singleHtml);
 

@@ -5,7 +5,12 @@
 const kKinds = {
     4: {format: 'binary32 (single precision)', exponentBits: 8, fractionBits: 23, bias: 127},
     8: {format: 'binary64 (double precision)', exponentBits: 11, fractionBits: 52, bias: 1023},
-    16: {format: 'binary128 (quadruple precision)', exponentBits: 15, fractionBits: 112, bias: 16383},
+    16: {
+        format: 'binary128 (quadruple precision)',
+        exponentBits: 15,
+        fractionBits: 112,
+        bias: 16383
+    },
 };
 
 // The console's texts, as the terminal shows them (without their leading blank), with their

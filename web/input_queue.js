@@ -9,7 +9,7 @@ const kNothing = new Uint8Array();
 
 export class InputQueue {
     constructor() {
-        this.pieces = [];    // { kind, bytes }
+        this.pieces = [];     // { kind, bytes }
         this.received = 0;    // how many pieces have come
         this.closed = false;  // the input has ended for good: every read after the last piece
         this.arrived = null;  // resolves the promise of arrival() once a piece is there

@@ -3,13 +3,10 @@
 // The program runs in a worker (program.js), or on the page's thread where the browser gives no
 // worker; its console reads wait for the input without blocking either, so the page needs nothing
 // of the server that serves it.
-// The boot comes first: the program starts while the rest of the page's script is evaluated.
-import {boot} from './boot.js';
-// clang-format off
 import {FitAddon} from '@xterm/addon-fit';
 import {Terminal} from '@xterm/xterm';
-// clang-format on
 
+import {boot} from './boot.js';
 import {FileView} from './file_view.js';
 import {kConsoleTexts, kFileLabels} from './glossary.js';
 import {LineEditor} from './line_editor.js';
@@ -64,9 +61,9 @@ element('screen-reader').addEventListener('change', (event) => {
 let transcript = [];
 let errorOutput = '';
 let decoders = null;
-let run = null;       // the run in progress: its input, or null
-let waiting = false;  // whether the program waits for input that the page has not sent
-let sent = 0;         // the pieces of input sent to the run
+let run = null;         // the run in progress: its input, or null
+let waiting = false;    // whether the program waits for input that the page has not sent
+let sent = 0;           // the pieces of input sent to the run
 let files = new Map();  // name -> ResultText
 let shown = null;       // the ResultText shown
 const timing = {

@@ -97,8 +97,8 @@ export class ProgramThread {
     }
 
     // Starts a run with the program's arguments `args`; with `input` (bytes) it reads those and
-    // then the end of input. `handlers`: flush(message), exit(status), crash(text). Returns the run:
-    // { send(bytes), end(), interrupt(), cancel() }.
+    // then the end of input. `handlers`: flush(message), exit(status), crash(text). Returns the
+    // run: { send(bytes), end(), interrupt(), cancel() }.
     start({args = [], input} = {}, handlers) {
         const run = ++this.next;
         this.handlers.set(run, handlers);

@@ -167,8 +167,9 @@ export function startRun({shim, module, args = [], input, post, now = () => perf
         const files = fileChanges();
         const transfer = joined.map((piece) => piece.bytes.buffer);
         if (files) transfer.push(...files.map((file) => file.bytes.buffer));
-        post({type: 'flush', output: joined, files, reads, waiting, received: input.received},
-             transfer);
+        post(
+            {type: 'flush', output: joined, files, reads, waiting, received: input.received},
+            transfer);
     }
 
     // The writes of the standard output and error output go through writeConsole below.
@@ -235,7 +236,8 @@ export function startRun({shim, module, args = [], input, post, now = () => perf
         let written = 0;
         for (let i = 0; i < count; ++i) {
             const length = memory.getUint32(iovecs + 8 * i + 4, true);
-            output.add(descriptor, new Uint8Array(buffer, memory.getUint32(iovecs + 8 * i, true), length));
+            output.add(
+                descriptor, new Uint8Array(buffer, memory.getUint32(iovecs + 8 * i, true), length));
             written += length;
         }
         memory.setUint32(writtenAt, written, true);

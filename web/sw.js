@@ -7,14 +7,18 @@ const kFiles = [];
 const kCache = `realbits-${kVersion}`;
 
 self.addEventListener('install', (event) => {
-    event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(kFiles)).then(() => self.skipWaiting()));
+    event.waitUntil(
+        caches.open(kCache).then((cache) => cache.addAll(kFiles)).then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {
-    event.waitUntil(caches.keys()
-                        .then((names) => Promise.all(names.filter((name) => name.startsWith('realbits-') && name !== kCache)
-                                                         .map((name) => caches.delete(name))))
-                        .then(() => self.clients.claim()));
+    event.waitUntil(
+        caches.keys()
+            .then(
+                (names) => Promise.all(
+                    names.filter((name) => name.startsWith('realbits-') && name !== kCache)
+                        .map((name) => caches.delete(name))))
+            .then(() => self.clients.claim()));
 });
 
 self.addEventListener('fetch', (event) => {

@@ -115,7 +115,8 @@ function referenceRun(input) {
     const folder = mkdtempSync(join(tmpdir(), 'realbits-reference-'));
     try {
         const run = spawnSync(reference, [], {cwd: folder, input, maxBuffer: 1 << 28});
-        const files = readdirSync(folder).map((name) => ({name, bytes: readFileSync(join(folder, name))}));
+        const files =
+            readdirSync(folder).map((name) => ({name, bytes: readFileSync(join(folder, name))}));
         return {
             stdout: run.stdout.toString('utf8'),
             stderr: run.stderr.toString('utf8'),
@@ -131,11 +132,13 @@ function referenceRun(input) {
 // sends no header of its own choosing. Resolves to { url, stop }.
 function startStaticServer(folder) {
     const command = (process.env.REALBITS_STATIC_SERVER ?? 'python3 -u -m http.server').split(' ');
-    const child = spawn(command[0], [...command.slice(1), '--bind', '127.0.0.1', '0'],
-                        {cwd: folder, stdio: ['ignore', 'pipe', 'pipe']});
+    const child = spawn(
+        command[0], [...command.slice(1), '--bind', '127.0.0.1', '0'],
+        {cwd: folder, stdio: ['ignore', 'pipe', 'pipe']});
     return new Promise((done, failed) => {
         let said = '';
-        const timer = setTimeout(() => failed(new Error(`no address from ${command.join(' ')}`)), 10000);
+        const timer =
+            setTimeout(() => failed(new Error(`no address from ${command.join(' ')}`)), 10000);
         child.on('error', failed);
         child.stdout.on('data', (chunk) => {
             said += chunk;
@@ -398,7 +401,8 @@ function randomDialogue(number) {
     };
     const kind = [4, 8, 16][pick(3)];
     const shape = pick(4) === 0 ? 1 + pick(6) : 0;
-    const made = spawnSync(makeDialogue, [String(kind), String(1 + pick(30)), String(7000 + number), String(shape)]);
+    const made = spawnSync(
+        makeDialogue, [String(kind), String(1 + pick(30)), String(7000 + number), String(shape)]);
     assert.equal(made.status, 0, `${makeDialogue} failed`);
     const lines = made.stdout.toString('latin1').split('\n');
     lines.pop();
@@ -412,107 +416,117 @@ function randomDialogue(number) {
 }
 
 describe('random dialogues against the machine\'s own build', () => {
-    test(`${dialogueCount} dialogues pasted at once give the same output, file and status`,
-         {timeout: 600000}, async (t) => {
-             const {page, close} = await openPage();
-             const differences = [];
-             for (let number = 1; number <= dialogueCount; ++number) {
-                 const lines = randomDialogue(number);
-                 const expected = referenceRun(lines.map((line) => `${line}\n`).join(''));
-                 if (number > 1) {
-                     await page.click('#new-run');
-                     await waitForState(page, 'reading');
-                 }
-                 // The end of input after the last line, once for each read that may meet it.
-                 await paste(page, lines.map((line) => `${line}\r`).join('') + '\x04\x04\x04');
-                 await waitForState(page, 'ended');
-                 const got = await page.evaluate(() => {
-                     const file = window.realbitsPage.resultFile();
-                     return {
-                         ...window.realbitsPage.output(),
-                         status: Number(/status (\d+)/.exec(document.getElementById('status').textContent)?.[1]),
-                         files: file ? [{name: file.name, bytes: [...file.bytes]}] : [],
-                     };
-                 });
-                 const same = got.stdout === expected.stdout && got.stderr === expected.stderr &&
-                     got.status === expected.status &&
-                     JSON.stringify(got.files.map(({name, bytes}) => [name, bytes])) ===
-                         JSON.stringify(expected.files.map(({name, bytes}) => [name, [...bytes]]));
-                 if (!same) differences.push(number);
-             }
-             t.diagnostic(`${dialogueCount - differences.length} of ${dialogueCount} dialogues agree`);
-             assert.deepEqual(differences, []);
-             await close();
-         });
+    test(
+        `${dialogueCount} dialogues pasted at once give the same output, file and status`,
+        {timeout: 600000}, async (t) => {
+            const {page, close} = await openPage();
+            const differences = [];
+            for (let number = 1; number <= dialogueCount; ++number) {
+                const lines = randomDialogue(number);
+                const expected = referenceRun(lines.map((line) => `${line}\n`).join(''));
+                if (number > 1) {
+                    await page.click('#new-run');
+                    await waitForState(page, 'reading');
+                }
+                // The end of input after the last line, once for each read that may meet it.
+                await paste(page, lines.map((line) => `${line}\r`).join('') + '\x04\x04\x04');
+                await waitForState(page, 'ended');
+                const got = await page.evaluate(() => {
+                    const file = window.realbitsPage.resultFile();
+                    return {
+                        ...window.realbitsPage.output(),
+                        status: Number(
+                            /status (\d+)/.exec(document.getElementById('status').textContent)
+                                ?.[1]),
+                        files: file ? [{name: file.name, bytes: [...file.bytes]}] : [],
+                    };
+                });
+                const same = got.stdout === expected.stdout && got.stderr === expected.stderr &&
+                    got.status === expected.status &&
+                    JSON.stringify(got.files.map(({name, bytes}) => [name, bytes])) ===
+                        JSON.stringify(expected.files.map(({name, bytes}) => [name, [...bytes]]));
+                if (!same) differences.push(number);
+            }
+            t.diagnostic(
+                `${dialogueCount - differences.length} of ${dialogueCount} dialogues agree`);
+            assert.deepEqual(differences, []);
+            await close();
+        });
 });
 
 describe('a long run', () => {
-    test('5,000 REAL(16) values pasted at once: a steady pace, the memory kept', {timeout: 300000},
-         async (t) => {
-             const made = spawnSync(makeDialogue, ['16', '5000', '20261221', '0']);
-             const lines = made.stdout.toString('latin1').split('\n');
-             lines.pop();
-             const expected = referenceRun(lines.map((line) => `${line}\n`).join(''));
-             // The read after which each thousandth value has been reported: one read per line,
-             // and the value answers are the lines after the kind and the name that are not y.
-             const marks = [];
-             let values = 0;
-             lines.forEach((line, i) => {
-                 if (i < 2 || line === 'y' || line === 'n') return;
-                 values += 1;
-                 if (values % 1000 === 0) marks.push(i + 2);
-             });
-             const {page, close} = await openPage({width: 1366, height: 768});
-             await collectGarbage(page);
-             const before = browserMemory(browser.process().pid);
-             let peak = before;
-             const sampling = setInterval(() => {
-                 peak = Math.max(peak, browserMemory(browser.process().pid));
-             }, 100);
-             const figures = await page.evaluate(async (keys, thousands) => {
-                 const page = window.realbitsPage;
-                 const start = performance.now();
-                 const times = [];
-                 const watch = setInterval(() => {
-                     while (times.length < thousands.length && page.timing.reads >= thousands[times.length])
-                         times.push(performance.now() - start);
-                 }, 10);
-                 page.terminal.input(keys, true);
-                 await new Promise((done) => {
-                     const check = () => (document.body.dataset.state === 'ended' ? done() : setTimeout(check, 10));
-                     check();
-                 });
-                 const ended = performance.now() - start;
-                 clearInterval(watch);
-                 while (times.length < thousands.length) times.push(ended);
-                 await new Promise((done) => page.terminal.write('', done));
-                 return {times, ended, drawn: performance.now() - start};
-             }, lines.map((line) => `${line}\r`).join(''), marks);
-             clearInterval(sampling);
-             await collectGarbage(page);
-             const grown = browserMemory(browser.process().pid) - before;
-             const each = figures.times.map((time, i) => time - (i > 0 ? figures.times[i - 1] : 0));
-             t.diagnostic(`5,000 values: ended after ${Math.round(figures.ended)} ms, the terminal ` +
-                          `drawn after ${Math.round(figures.drawn)} ms`);
-             t.diagnostic(`each thousand values: ${each.map(Math.round).join(', ')} ms`);
-             const megabytes = (bytes) => (bytes / 1048576).toFixed(1);
-             t.diagnostic(`the browser's memory: ${megabytes(before)} MB before, ${megabytes(grown)} MB ` +
-                          `more after (${megabytes(peak - before)} MB more at most while it ran)`);
-             const got = await page.evaluate(() => ({
-                 ...window.realbitsPage.output(),
-                 file: [...window.realbitsPage.resultFile().bytes],
-             }));
-             assert.equal(got.stdout, expected.stdout);
-             assert.deepEqual(Buffer.from(got.file), expected.files[0].bytes);
-             // No thousand takes much longer than the first ones: the cost of a value does not
-             // grow with the run.
-             const early = Math.max(each[1], each[2], 50);
-             assert.ok(each.slice(3).every((time) => time <= 3 * early), each.join(', '));
-             assert.ok(grown <= 50 * 1048576, `the memory grew by ${grown} bytes`);
-             mkdirSync(artifactsDir, {recursive: true});
-             await page.screenshot({path: join(artifactsDir, 'long-run-1366x768.png')});
-             await close();
-         });
+    test(
+        '5,000 REAL(16) values pasted at once: a steady pace, the memory kept', {timeout: 300000},
+        async (t) => {
+            const made = spawnSync(makeDialogue, ['16', '5000', '20261221', '0']);
+            const lines = made.stdout.toString('latin1').split('\n');
+            lines.pop();
+            const expected = referenceRun(lines.map((line) => `${line}\n`).join(''));
+            // The read after which each thousandth value has been reported: one read per line,
+            // and the value answers are the lines after the kind and the name that are not y.
+            const marks = [];
+            let values = 0;
+            lines.forEach((line, i) => {
+                if (i < 2 || line === 'y' || line === 'n') return;
+                values += 1;
+                if (values % 1000 === 0) marks.push(i + 2);
+            });
+            const {page, close} = await openPage({width: 1366, height: 768});
+            await collectGarbage(page);
+            const before = browserMemory(browser.process().pid);
+            let peak = before;
+            const sampling = setInterval(() => {
+                peak = Math.max(peak, browserMemory(browser.process().pid));
+            }, 100);
+            const figures = await page.evaluate(async (keys, thousands) => {
+                const page = window.realbitsPage;
+                const start = performance.now();
+                const times = [];
+                const watch = setInterval(() => {
+                    while (times.length < thousands.length &&
+                           page.timing.reads >= thousands[times.length])
+                        times.push(performance.now() - start);
+                }, 10);
+                page.terminal.input(keys, true);
+                await new Promise((done) => {
+                    const check = () =>
+                        (document.body.dataset.state === 'ended' ? done() : setTimeout(check, 10));
+                    check();
+                });
+                const ended = performance.now() - start;
+                clearInterval(watch);
+                while (times.length < thousands.length)
+                    times.push(ended);
+                await new Promise((done) => page.terminal.write('', done));
+                return {times, ended, drawn: performance.now() - start};
+            }, lines.map((line) => `${line}\r`).join(''), marks);
+            clearInterval(sampling);
+            await collectGarbage(page);
+            const grown = browserMemory(browser.process().pid) - before;
+            const each = figures.times.map((time, i) => time - (i > 0 ? figures.times[i - 1] : 0));
+            t.diagnostic(
+                `5,000 values: ended after ${Math.round(figures.ended)} ms, the terminal ` +
+                `drawn after ${Math.round(figures.drawn)} ms`);
+            t.diagnostic(`each thousand values: ${each.map(Math.round).join(', ')} ms`);
+            const megabytes = (bytes) => (bytes / 1048576).toFixed(1);
+            t.diagnostic(
+                `the browser's memory: ${megabytes(before)} MB before, ${megabytes(grown)} MB ` +
+                `more after (${megabytes(peak - before)} MB more at most while it ran)`);
+            const got = await page.evaluate(() => ({
+                                                ...window.realbitsPage.output(),
+                                                file: [...window.realbitsPage.resultFile().bytes],
+                                            }));
+            assert.equal(got.stdout, expected.stdout);
+            assert.deepEqual(Buffer.from(got.file), expected.files[0].bytes);
+            // No thousand takes much longer than the first ones: the cost of a value does not
+            // grow with the run.
+            const early = Math.max(each[1], each[2], 50);
+            assert.ok(each.slice(3).every((time) => time <= 3 * early), each.join(', '));
+            assert.ok(grown <= 50 * 1048576, `the memory grew by ${grown} bytes`);
+            mkdirSync(artifactsDir, {recursive: true});
+            await page.screenshot({path: join(artifactsDir, 'long-run-1366x768.png')});
+            await close();
+        });
 });
 
 describe('the stop event and a new run', () => {
@@ -585,7 +599,8 @@ describe('the stop event and a new run', () => {
         const {page, close} = await openPage();
         await page.keyboard.type('1');  // half of 16
         const before = requested.length;
-        const place = await page.$eval('#new-run', (node) => JSON.stringify(node.getBoundingClientRect()));
+        const place =
+            await page.$eval('#new-run', (node) => JSON.stringify(node.getBoundingClientRect()));
         await page.click('#new-run');
         await waitForState(page, 'reading');
         assert.deepEqual(requested.slice(before), [], 'New run fetched nothing again');
@@ -610,10 +625,12 @@ describe('a second instance of the program', () => {
     test('a command runs beside the dialogue with its own arguments and input', async () => {
         const run = golden('kind8');
         const {page, close} = await openPage();
-        const results = await page.evaluate((input) => Promise.all([
-            window.realbitsPage.command(['--version']),
-            window.realbitsPage.command([], input),
-        ]), run.answers.map((line) => `${line}\n`).join(''));
+        const results = await page.evaluate(
+            (input) => Promise.all([
+                window.realbitsPage.command(['--version']),
+                window.realbitsPage.command([], input),
+            ]),
+            run.answers.map((line) => `${line}\n`).join(''));
         assert.match(results[0].stdout, /^realbits \S+\n/);
         assert.equal(results[0].status, 0);
         assert.deepEqual(results[1], {status: run.status, stdout: run.console, stderr: ''});
@@ -633,7 +650,8 @@ describe('offline and installable', () => {
         await page.evaluate(async () => {
             await navigator.serviceWorker.ready;
             if (!navigator.serviceWorker.controller) {
-                await new Promise((done) => navigator.serviceWorker.addEventListener('controllerchange', done));
+                await new Promise(
+                    (done) => navigator.serviceWorker.addEventListener('controllerchange', done));
             }
         });
         const session = await page.createCDPSession();
@@ -701,13 +719,15 @@ function textOutsideBoxes() {
         for (const rect of range.getClientRects()) {
             if (rect.width < 1) continue;
             let shown = {left: rect.left, right: rect.right, top: rect.top, bottom: rect.bottom};
-            for (let box = element; box && box !== document.documentElement; box = box.parentElement) {
+            for (let box = element; box && box !== document.documentElement;
+                 box = box.parentElement) {
                 const style = getComputedStyle(box);
                 const edges = box.getBoundingClientRect();
                 const scrolls = /auto|scroll/.test(style.overflowX + style.overflowY);
                 const hides = /hidden|clip/.test(style.overflowX + style.overflowY);
-                const paints = style.backgroundColor !== 'rgba(0, 0, 0, 0)' ||
-                    ['Top', 'Right', 'Bottom', 'Left'].some((side) => parseFloat(style[`border${side}Width`]) > 0);
+                const paints = style.backgroundColor !== 'rgba(0, 0, 0, 0)' || [
+                    'Top', 'Right', 'Bottom', 'Left'
+                ].some((side) => parseFloat(style[`border${side}Width`]) > 0);
                 if (scrolls) {
                     shown = {
                         left: Math.max(shown.left, edges.left),
@@ -737,7 +757,9 @@ async function seriousAccessibilityProblems(page) {
     await page.evaluate(axeSource);
     const violations = await page.evaluate(async () => (await window.axe.run(document)).violations);
     return violations.filter((violation) => ['serious', 'critical'].includes(violation.impact))
-        .map((violation) => `${violation.id}: ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`);
+        .map(
+            (violation) => `${violation.id}: ${
+                violation.nodes.map((node) => node.target.join(' ')).join(', ')}`);
 }
 
 describe('the layout', () => {
@@ -757,14 +779,20 @@ describe('the layout', () => {
             });
             await paste(page, run.answers.map((line) => `${line}\r`).join(''));
             await waitForState(page, 'ended');
-            await page.evaluate(() => new Promise((done) => window.realbitsPage.terminal.write('', done)));
-            await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+            await page.evaluate(
+                () => new Promise((done) => window.realbitsPage.terminal.write('', done)));
+            await page.evaluate(
+                () => new Promise(
+                    (done) => requestAnimationFrame(() => requestAnimationFrame(done))));
             assert.deepEqual(await page.evaluate(textOutsideBoxes), []);
             if (size.desktop) {
                 // Everything of the console and the file's panel in the window, side by side.
-                for (const selector of ['#new-run', '#status', '#terminal', '#file-view', '#download']) {
+                for (const selector
+                         of ['#new-run', '#status', '#terminal', '#file-view', '#download']) {
                     const box = await place(selector);
-                    assert.ok(box.bottom <= size.height && box.right <= size.width, `${selector} ${JSON.stringify(box)}`);
+                    assert.ok(
+                        box.bottom <= size.height && box.right <= size.width,
+                        `${selector} ${JSON.stringify(box)}`);
                 }
                 assert.ok((await place('.side')).left > (await place('#terminal')).right);
             } else {
@@ -794,7 +822,9 @@ describe('the result file explained', () => {
         await waitForState(page, 'reading');
         await page.waitForFunction(() => document.querySelectorAll('.file-line').length > 20);
         const lineWith = (text) => page.evaluateHandle(
-            (wanted) => [...document.querySelectorAll('.file-line')].find((row) => row.textContent === wanted), text);
+            (wanted) => [...document.querySelectorAll('.file-line')].find(
+                (row) => row.textContent === wanted),
+            text);
         const meaning = () => textOf(page, '#line-meaning');
 
         await (await lineWith('  S:0')).hover();
@@ -813,7 +843,8 @@ describe('the result file explained', () => {
 
     test('keyboard only: Tab leaves the terminal, the arrow keys go from tab to tab', async () => {
         const {page, close} = await openPage({width: 1366, height: 768});
-        assert.equal(await page.evaluate(() => document.activeElement.closest('#terminal') !== null), true);
+        assert.equal(
+            await page.evaluate(() => document.activeElement.closest('#terminal') !== null), true);
         await page.keyboard.press('Tab');
         assert.equal(await page.evaluate(() => document.activeElement.closest('#terminal')), null);
         await page.focus('#tab-file');
@@ -828,9 +859,11 @@ describe('the result file explained', () => {
 describe('the page stays on the local servers', () => {
     test('every request went to a local server and was answered from the page folder', () => {
         assert.ok(requested.length > 0);
-        const local = [origin, staticServer.url, 'blob:', 'data:', pathToFileURL(dirname(singlePage)).href];
-        const outside = requested.filter((url) => !local.some((start) => url.startsWith(start)) &&
-                                              !/^http:\/\/127\.0\.0\.1:\d+\//.test(url));
+        const local =
+            [origin, staticServer.url, 'blob:', 'data:', pathToFileURL(dirname(singlePage)).href];
+        const outside = requested.filter(
+            (url) => !local.some((start) => url.startsWith(start)) &&
+                !/^http:\/\/127\.0\.0\.1:\d+\//.test(url));
         assert.deepEqual(outside, []);
         const missing = served.filter((answered) => answered.status !== 200);
         assert.deepEqual(missing, []);

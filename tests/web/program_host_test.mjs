@@ -216,30 +216,39 @@ describe('runs of a thread', () => {
         assert.equal(heard.at(-1).status, run.status);
     });
 
-    test('two runs at once keep apart, and the pieces of input reach the run they name', async () => {
-        const {serve, heard, until} = thread();
-        serve({type: 'start', run: 1, args: []});
-        serve({type: 'start', run: 2, args: ['--version']});
-        await until(() => heard.some((message) => message.run === 2 && message.type === 'exit') &&
-                        heard.some((message) => message.run === 1 && message.waiting));
-        serve({type: 'input', run: 1, pieces: [{kind: 'bytes', bytes: encoder.encode('16\n')}]});
-        serve({
-            type: 'input',
-            run: 1,
-            pieces: ['two\n', '1\n', 'n\n'].map((line) => ({kind: 'bytes', bytes: encoder.encode(line)})),
+    test(
+        'two runs at once keep apart, and the pieces of input reach the run they name',
+        async () => {
+            const {serve, heard, until} = thread();
+            serve({type: 'start', run: 1, args: []});
+            serve({type: 'start', run: 2, args: ['--version']});
+            await until(
+                () => heard.some((message) => message.run === 2 && message.type === 'exit') &&
+                    heard.some((message) => message.run === 1 && message.waiting));
+            serve(
+                {type: 'input', run: 1, pieces: [{kind: 'bytes', bytes: encoder.encode('16\n')}]});
+            serve({
+                type: 'input',
+                run: 1,
+                pieces: ['two\n', '1\n', 'n\n'].map(
+                    (line) => ({kind: 'bytes', bytes: encoder.encode(line)})),
+            });
+            serve(
+                {type: 'input', run: 2, pieces: [{kind: 'interrupt'}]});  // ended: nobody hears it
+            await until(
+                () => heard.some((message) => message.run === 1 && message.type === 'exit'));
+            const text = (run) => heard.filter((message) => message.run === run && message.output)
+                                      .flatMap((message) => message.output)
+                                      .map(({bytes}) => Buffer.from(bytes).toString('latin1'))
+                                      .join('');
+            assert.match(text(2), /^realbits \S+\n/);
+            assert.ok(text(1).startsWith(' REAL(kind). Introdu "kind" (4;8;16): \n'), text(1));
+            assert.ok(text(1).endsWith(' Alt "x" (Y,y,/char): '), text(1));
+            const exits = heard.filter((message) => message.type === 'exit');
+            assert.deepEqual(exits.map(({run, status}) => [run, status]), [[2, 0], [1, 0]]);
+            const files =
+                heard.filter((message) => message.run === 1 && message.files).at(-1).files;
+            assert.deepEqual(
+                files.map((file) => [file.name, file.size > 0]), [['two-16.rez', true]]);
         });
-        serve({type: 'input', run: 2, pieces: [{kind: 'interrupt'}]});  // ended: nobody hears it
-        await until(() => heard.some((message) => message.run === 1 && message.type === 'exit'));
-        const text = (run) => heard.filter((message) => message.run === run && message.output)
-                                  .flatMap((message) => message.output)
-                                  .map(({bytes}) => Buffer.from(bytes).toString('latin1'))
-                                  .join('');
-        assert.match(text(2), /^realbits \S+\n/);
-        assert.ok(text(1).startsWith(' REAL(kind). Introdu "kind" (4;8;16): \n'), text(1));
-        assert.ok(text(1).endsWith(' Alt "x" (Y,y,/char): '), text(1));
-        const exits = heard.filter((message) => message.type === 'exit');
-        assert.deepEqual(exits.map(({run, status}) => [run, status]), [[2, 0], [1, 0]]);
-        const files = heard.filter((message) => message.run === 1 && message.files).at(-1).files;
-        assert.deepEqual(files.map((file) => [file.name, file.size > 0]), [['two-16.rez', true]]);
-    });
 });
