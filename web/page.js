@@ -280,8 +280,9 @@ fillGlossary(element('glossary-file'), kFileLabels);
 // For whoever inspects the page (its tests among them): the terminal, what went to it, the
 // result file, and when the program first waited for an answer (milliseconds after the page
 // began to load) and how many reads it has made; what the program wrote to each stream (without
-// the echo of what was typed); and a whole run of the program with arguments, in a second
-// instance of the module of its own (the explorer's way to the program).
+// the echo of what was typed); where the program runs (its worker, or the page's own thread); a
+// whole run of the program with arguments, in a second instance of the module of its own (the
+// explorer's way to the program); and the explorer's own interface once the page has one.
 let commands = null;
 window.realbitsPage = {
     terminal,
@@ -289,6 +290,7 @@ window.realbitsPage = {
     resultFile: () => (shown ? {name: shown.name, bytes: shown.bytes} : null),
     timing,
     output: () => ({stdout: transcriptOf([1]), stderr: transcriptOf([2])}),
+    runsIn: () => (thread.inWorker ? 'worker' : 'page'),
     command: (args, input = '') => {
         commands ??= new ProgramThread(source);
         return commands.ready.then(() => commands.command(args, input));

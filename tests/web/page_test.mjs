@@ -252,7 +252,8 @@ after(async () => {
 });
 
 // A page of its own browser context (no service worker or cache of another test), at `url`.
-async function openPage({url = origin, width = 1700, height = 1000, scale = 1} = {}) {
+// `beforeLoad` runs in the page before its own scripts.
+async function openPage({url = origin, width = 1700, height = 1000, scale = 1, beforeLoad} = {}) {
     const context = await browser.createBrowserContext();
     await browserSession.send('Browser.setDownloadBehavior', {
         behavior: 'allow',
@@ -268,6 +269,7 @@ async function openPage({url = origin, width = 1700, height = 1000, scale = 1} =
         if (message.type() === 'error' || message.type() === 'warn')
             problems.push(`console: ${message.text()}`);
     });
+    if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
     const start = served.length;
     await page.goto(url);
     await waitForState(page, 'reading');
@@ -675,6 +677,23 @@ describe('opened from disk', () => {
     test('the one-file form runs', async () => {
         const run = golden('kind8');
         const {page, close} = await openPage({url: pathToFileURL(singlePage).href});
+        assert.equal(await page.evaluate(() => window.realbitsPage.runsIn()), 'worker');
+        await typeRecordedRun(page, run);
+        const file = await page.evaluate(() => [...window.realbitsPage.resultFile().bytes]);
+        assert.deepEqual(Buffer.from(file), run.resultBytes);
+        await close();
+    });
+
+    test('without workers the one-file form runs the program on the page\'s thread', async () => {
+        const run = golden('kind16');
+        const {page, close} = await openPage({
+            url: pathToFileURL(singlePage).href,
+            beforeLoad: () => {
+                window.Worker = function
+                Worker() { throw new DOMException('no workers here', 'SecurityError'); };
+            },
+        });
+        assert.equal(await page.evaluate(() => window.realbitsPage.runsIn()), 'page');
         await typeRecordedRun(page, run);
         const file = await page.evaluate(() => [...window.realbitsPage.resultFile().bytes]);
         assert.deepEqual(Buffer.from(file), run.resultBytes);

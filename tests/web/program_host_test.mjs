@@ -1,9 +1,10 @@
 // The page's host of the program, without a browser: the page's own module (transformed so that
 // a console read can suspend it) run through program_host.js under node, its messages gathered as
-// the page gathers them. The recorded runs must come out byte for byte whether each answer comes
-// only once the program waits for it (a suspension at every read) or all are there at the start;
-// the control-C event must stop a run that waits and one that works; the result file must reach
-// the page in pieces that add up to the file once, whatever its length.
+// the page gathers them, and the choice of the functions made able to suspend. The recorded runs
+// must come out byte for byte whether each answer comes only once the program waits for it (a
+// suspension at every read) or all are there at the start; the control-C event must stop a run
+// that waits and one that works; the result file must reach the page in pieces that add up to the
+// file once, whatever its length.
 //
 //   node tests/web/program_host_test.mjs
 //
@@ -22,6 +23,7 @@ const web = join(repository, 'web');
 const {serveRuns, startRun} = await import(pathToFileURL(join(web, 'program_host.js')));
 const {InputQueue} = await import(pathToFileURL(join(web, 'input_queue.js')));
 const {ResultText} = await import(pathToFileURL(join(web, 'result_text.js')));
+const {suspendable} = await import(pathToFileURL(join(web, 'page_module.mjs')));
 const shim = await import(
     pathToFileURL(join(npmDir, 'node_modules/@bjorn3/browser_wasi_shim/dist/index.js')));
 const module = await WebAssembly.compile(readFileSync(join(pageDir, 'realbits.wasm')));
@@ -251,4 +253,49 @@ describe('runs of a thread', () => {
             assert.deepEqual(
                 files.map((file) => [file.name, file.size > 0]), [['two-16.rez', true]]);
         });
+});
+
+describe('the functions made able to suspend', () => {
+    // A module's text as wasm-dis writes it: $reads calls fd_read; $direct calls $reads;
+    // $indirect calls through the table with $reads's signature, $other with another one.
+    const text = [
+        ' (type $i32_=>_i32 (func (param i32) (result i32)))',
+        ' (type $none_=>_none (func))',
+        ' (import "wasi_snapshot_preview1" "fd_write" (func $fimport$0 (param i32 i32 i32 i32) (result i32)))',
+        ' (import "wasi_snapshot_preview1" "fd_read" (func $fimport$1 (param i32 i32 i32 i32) (result i32)))',
+        ' (func $reads (param $0 i32) (result i32)',
+        '  (call $fimport$1 (local.get $0) (i32.const 0) (i32.const 1) (i32.const 8))',
+        ' )',
+        ' (func $writes (param $0 i32) (result i32)',
+        '  (call $fimport$0 (local.get $0) (i32.const 0) (i32.const 1) (i32.const 8))',
+        ' )',
+        ' (func $direct',
+        '  (drop (call $reads (i32.const 0)))',
+        ' )',
+        ' (func $indirect (param $0 i32)',
+        '  (drop (call_indirect (type $i32_=>_i32) (i32.const 0) (local.get $0)))',
+        ' )',
+        ' (func $other (param $0 i32)',
+        '  (call_indirect (type $none_=>_none) (local.get $0))',
+        ' )',
+        ' (func $quiet',
+        '  (call $other (i32.const 1))',
+        '  (drop (call $writes (i32.const 1)))',
+        ' )',
+        ' (func $top',
+        '  (call $indirect (i32.const 2))',
+        ' )',
+        ' (func $none',
+        ' )',
+        ' (elem (i32.const 1) $writes $reads $none)',
+        ' (export "_start" (func $top))',
+    ].join('\n');
+
+    test('those that may reach fd_read, through the table by signature, and no others', () => {
+        assert.deepEqual(suspendable(text).sort(), ['direct', 'indirect', 'reads', 'top']);
+    });
+
+    test('a module without fd_read is refused', () => {
+        assert.throws(() => suspendable(text.replace('"fd_read"', '"fd_pread"')), /fd_read/);
+    });
 });
