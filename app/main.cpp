@@ -1,10 +1,13 @@
-// realbits: shows how a REAL(4), REAL(8) or REAL(16) value is stored.
+// realbits: shows how a REAL(4), REAL(8) or REAL(16) value is stored; `realbits explain` tells one
+// value's whole story in any of six IEEE formats.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "dialogue/dialogue_driver.h"
+#include "explain/explain_command.h"
 #include "textio/failure.h"
 #include "textio/os/system.h"
 #include "textio/record_writer.h"
@@ -17,6 +20,7 @@ using namespace realbits;
 
 constexpr std::string_view kUsage =
     "Usage: realbits [--help | --version]\n"
+    "   or: realbits explain [--format F] [--json] [--digits N] VALUE...\n"
     "\n"
     "Shows how a binary floating-point number is stored. The program asks on the\n"
     "console for the kind (4, 8 or 16: IEEE 754 binary32, binary64, binary128) and\n"
@@ -24,6 +28,10 @@ constexpr std::string_view kUsage =
     "pattern goes to the console; the full report (bit groups, sign, exponent and\n"
     "fraction fields, stored and unbiased exponent, significand, fraction of the\n"
     "model) goes to the result file NAME-KIND.rez in the current directory.\n"
+    "\n"
+    "realbits explain tells, in English, how each VALUE is stored in one of six IEEE\n"
+    "formats (binary16, bfloat16, binary32, binary64, x87, binary128): its fields, its\n"
+    "exact value, its shortest decimal, its neighbours; see realbits explain --help.\n"
     "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
@@ -114,6 +122,19 @@ int print(os::System& system, textio::ResultFile& resultFile, std::string_view t
 int main(int argc, char** argv) {
     os::System& system = os::hostSystem();
     textio::ResultFile resultFile(system);
+    if (argc >= 2 && std::string_view(argv[1]) == "explain") {
+        const std::vector<std::string_view> arguments(argv + 2, argv + argc);
+        const explain::Outcome outcome = explain::runExplain(system, arguments);
+        switch (outcome.failure) {
+            case explain::Outcome::Failure::Write:
+                resultFile.fatalIoReport(textio::failure::kWriteError, textio::kConsoleOutput);
+            case explain::Outcome::Failure::Read:
+                resultFile.fatalIoReport(textio::failure::kReadError, textio::kConsoleInput);
+            case explain::Outcome::Failure::None:
+                break;
+        }
+        return outcome.status;
+    }
     const Request request = readCommandLine(argc, argv);
     switch (request.action) {
         case Request::Action::Help:

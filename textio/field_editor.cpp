@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "textio/decimal.h"
 #include "textio/failure.h"
+#include "textio/numeric/numeric.h"
 
 namespace realbits::textio {
 namespace {
@@ -158,16 +158,9 @@ void editBinary(const Descriptor& desc, uint128 bits, std::string& out) {
 
 // ----- real values -----
 
-// Whether x is zero of either sign. A binary128 comparison is a call into the compiler's
-// support library; its encoding says the same in two instructions.
-template <class T>
-bool isZero(T x) {
-    return x == 0;
-}
-template <>
-bool isZero(real16 x) {
-    return (numeric::bitsOf(x) & ~numeric::kSignBit16) == 0;
-}
+// Whether x is zero of either sign (for binary128 from its encoding: a comparison would be a
+// call into the compiler's support library).
+using numeric::isZero;
 
 // Infinity or NaN in an E, D or G field: a sign column (blank, or "-" for a negative infinity),
 // then the text, then blanks.
@@ -245,7 +238,7 @@ void editExponentForm(char letter, int w, int d, int e, int k, T x, std::string&
     if (isZero(x)) {
         std::fill(p, p + n, '0');
     } else {
-        exponent = decimal::significantDigits(x, n, p) - k;
+        exponent = numeric::significantDigits(x, n, p) - k;
     }
 
     // A sign, a zero before the point, the point, the zeros after it, the digits, the exponent.
@@ -286,7 +279,7 @@ template <class T>
 void editFixedForm(int w, int d, T x, std::string& out) {
     if (isNaN(x) || isInfinite(x)) return specialInFixedField(isNaN(x), signBit(x), w, out);
     std::string& digits = digitScratch();
-    int integerDigits = decimal::fixedDigits(x, d, digits);
+    int integerDigits = numeric::fixedDigits(x, d, digits);
     fixedText(signBit(x), digits, integerDigits, w, out);
 }
 
@@ -295,8 +288,8 @@ template <class T>
 int decimalExponentEstimate(T x) {
     int binary = 0;
     numeric::fractionAndExponent(x, binary);
-    // 2^(binary-1) <= |x| < 2^binary; 1292913986 / 2^32 is log10(2) from below.
-    return static_cast<int>((static_cast<long long>(binary - 1) * 1292913986LL) >> 32) - 1;
+    // 2^(binary-1) <= |x| < 2^binary.
+    return numeric::floorLog10OfPowerOfTwo(binary - 1) - 1;
 }
 
 // The general form of list-directed records, Gw.dEe: fixed point when the value rounded to d
@@ -318,7 +311,7 @@ void editGeneralForm(int w, int d, int e, T x, std::string& out) {
             longDigits.resize(static_cast<std::size_t>(d));
             p = longDigits.data();
         }
-        int q = decimal::significantDigits(x, d, p);
+        int q = numeric::significantDigits(x, d, p);
         if (q >= 0 && q <= d) {
             int width = w - (e + 2);
             fixedText(signBit(x), std::string_view(p, static_cast<std::size_t>(d)), q, width, out);
@@ -345,7 +338,6 @@ void editReal(const Descriptor& desc, int scale, T x, std::string& out) {
 // The bits of eight characters '0' and '1' gathered into one byte, the first the highest (the
 // first character is the lowest byte); false when any of them is another character.
 bool eightBits(std::uint64_t chunk, unsigned& byte) {
-    static_assert(std::endian::native == std::endian::little);
     if ((chunk & 0xFEFEFEFEFEFEFEFEu) != 0x3030303030303030u) return false;
     byte = static_cast<unsigned>(((chunk & 0x0101010101010101u) * 0x8040201008040201u) >> 56);
     return true;
@@ -364,8 +356,7 @@ int readBinary(std::string_view text, Int& target, std::size_t fieldLimit) {
         std::size_t left = text.size() - i;
         if (left >= 8 || text.size() >= 8) {
             std::size_t take = left < 8 ? left : 8;
-            std::uint64_t chunk;
-            std::memcpy(&chunk, text.data() + i + take - 8, 8);
+            std::uint64_t chunk = numeric::loadEightBytes(text.data() + i + take - 8);
             if (take < 8) {
                 std::uint64_t read = ~std::uint64_t{0} >> (8 * take);
                 chunk = (chunk & ~read) | (0x3030303030303030u & read);

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <limits>
 
-#include "textio/binary128.h"
 #include "textio/failure.h"
+#include "textio/numeric/numeric.h"
 
 namespace realbits::textio {
 namespace {
@@ -66,8 +66,7 @@ bool isSign(char c) {
 // with no byte below '0' (the subtraction borrows) and none above '9' (the addition reaches the
 // high bit).
 std::uint64_t nonDigits(const char* p) {
-    std::uint64_t chunk;
-    std::memcpy(&chunk, p, sizeof chunk);
+    const std::uint64_t chunk = numeric::loadEightBytes(p);
     return ((chunk + 0x4646464646464646u) | (chunk - 0x3030303030303030u)) & 0x8080808080808080u;
 }
 bool eightDigits(const char* p) {
@@ -252,7 +251,7 @@ int checkNumberSyntax(std::string_view v, bool& integerForm) {
 // how many significant digits there are up to the last nonzero one, and the position of the first
 // significant digit (the number of digits from it to the point, or minus the zeros between the
 // point and it). Returns where the mantissa ends; `anyDigit` tells whether it had a digit at all.
-const char* scanMantissa(const char* p, const char* end, binary128::DecimalDigits& digits,
+const char* scanMantissa(const char* p, const char* end, numeric::DecimalDigits& digits,
                          long long& position, bool& anyDigit) {
     const char* start = p;
     bool point = false;
@@ -276,9 +275,8 @@ const char* scanMantissa(const char* p, const char* end, binary128::DecimalDigit
     for (; p < end; ++p) {
         // Eight digits at once while they fit among the 38.
         if (count <= 30 && end - p >= 8 && eightDigits(p)) {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, p, sizeof chunk);
-            chunk ^= 0x3030303030303030u;  // the digits' values, the first in the lowest byte
+            // The digits' values, the first in the lowest byte.
+            const std::uint64_t chunk = numeric::loadEightBytes(p) ^ 0x3030303030303030u;
             if (chunk != 0) digits.significant = significant + 8 - std::countl_zero(chunk) / 8;
             significant += 8;
             if (!point) position += 8;
@@ -307,17 +305,13 @@ const char* scanMantissa(const char* p, const char* end, binary128::DecimalDigit
         // The digits after the first 38 only count, sixteen or eight at a time where they can;
         // of the last eight with a nonzero digit among them, the last nonzero one is the
         // highest nonzero byte (the characters' order is the bytes' order from the lowest).
-        static_assert(std::endian::native == std::endian::little);
         const char* run = p + 1;
         const char* lastNonzeroAt = nullptr;
         std::uint64_t lastNonzero = 0;
         while (end - p > 16 && sixteenDigits(p + 1)) {
-            std::uint64_t first;
-            std::uint64_t second;
-            std::memcpy(&first, p + 1, sizeof first);
-            std::memcpy(&second, p + 9, sizeof second);
-            first ^= 0x3030303030303030u;  // the digits' values
-            second ^= 0x3030303030303030u;
+            // The digits' values.
+            const std::uint64_t first = numeric::loadEightBytes(p + 1) ^ 0x3030303030303030u;
+            const std::uint64_t second = numeric::loadEightBytes(p + 9) ^ 0x3030303030303030u;
             if (second != 0) {
                 lastNonzero = second;
                 lastNonzeroAt = p + 9;
@@ -328,9 +322,8 @@ const char* scanMantissa(const char* p, const char* end, binary128::DecimalDigit
             p += 16;
         }
         while (end - p > 8 && eightDigits(p + 1)) {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, p + 1, sizeof chunk);
-            chunk ^= 0x3030303030303030u;  // the digits' values
+            // The digits' values.
+            const std::uint64_t chunk = numeric::loadEightBytes(p + 1) ^ 0x3030303030303030u;
             if (chunk != 0) {
                 lastNonzero = chunk;
                 lastNonzeroAt = p + 1;
@@ -359,11 +352,7 @@ struct DecimalNumber {
     long exponent = 0;
     bool exponentTooLong = false;  // more than six significant exponent digits
     bool exponentNegative = false;
-    binary128::DecimalDigits digits;  // the mantissa's digits for the conversion
-    // The value after its sign, and whether it is written as the platform reads numbers too:
-    // with no exponent or one after E.
-    std::string_view magnitudeText;
-    bool platformForm = false;
+    numeric::DecimalDigits digits;  // the mantissa's digits for the conversion
 };
 
 enum class Parsed { Number, Infinity, NaN, Invalid };
@@ -378,7 +367,6 @@ Parsed parseDecimal(std::string_view v, DecimalNumber& number) {
         ++i;
     }
     std::string_view rest = v.substr(i);
-    number.magnitudeText = rest;
     if (!rest.empty() && (lower(rest[0]) == 'i' || lower(rest[0]) == 'n')) {
         auto equalsIgnoringCase = [](std::string_view a, std::string_view b) {
             if (a.size() != b.size()) return false;
@@ -411,7 +399,8 @@ Parsed parseDecimal(std::string_view v, DecimalNumber& number) {
     if (!digits) return Parsed::Invalid;
     number.mantissa = v.substr(i, static_cast<std::size_t>(mantissaEnd - (v.data() + i)));
     i += number.mantissa.size();
-    number.platformForm = i == v.size() || lower(v[i]) == 'e';
+    // Written as the platform reads numbers too: with no exponent or one after E.
+    if (i == v.size() || lower(v[i]) == 'e') number.digits.platformText = rest;
     if (i < v.size()) {
         bool letter = isExponentLetter(v[i]);
         if (letter) ++i;
@@ -452,67 +441,20 @@ T infinity(bool negative) {
     return negative ? -inf : inf;
 }
 
-// The quiet NaN whose fraction has only its highest bit set: the bits of the infinity and the
-// bit just below the exponent field.
+// The quiet NaN whose fraction has only its highest bit set.
 template <class T>
 T quietNaN(bool negative) {
+    constexpr const numeric::Format& f = numeric::formatOf<T>;
     using Bits = numeric::UnsignedOfSize<sizeof(T)>;
-    const Bits inf = std::bit_cast<Bits>(infinity<T>(false));
-    const Bits lowestExponentBit = inf & (~inf + 1);
-    Bits bits = inf | (lowestExponentBit >> 1);
-    if (negative) bits |= Bits{1} << (8 * sizeof(T) - 1);
-    return std::bit_cast<T>(bits);
+    const numeric::uint128 sign = negative ? f.signMask : 0;
+    return std::bit_cast<T>(static_cast<Bits>(numeric::quietNaNEncoding(f) | sign));
 }
 
-// The platform's conversion, rounded to nearest with ties to even; false when the magnitude
-// overflows the kind. It is given at most kKept significant digits: every rounding boundary (a
-// point halfway between two neighbours) of binary32 has at most 113 significant digits, of
-// binary64 at most 768, so the digits cut after more, with a 1 in place of what was cut, round as
-// the whole number does. A value of no more digits in a form that the platform reads too (no
-// exponent, or one after E) goes to it as it stands; any other as its significant digits and
-// their exponent.
+// The magnitude in the target kind, through the numeric module; false when it overflows the
+// kind.
 template <class T>
 bool convertMagnitude(const DecimalNumber& number, T& result) {
-    constexpr long long kKept = sizeof(T) == 4 ? 120 : 780;
-    const binary128::DecimalDigits& d = number.digits;
-    if (number.platformForm && d.significant <= kKept) {
-        // Written as the platform reads it: the text itself.
-        numeric::decimalToBinary(number.magnitudeText, result);
-        return !numeric::isInfinite(result);
-    }
-    auto taken = static_cast<std::size_t>(d.significant < kKept ? d.significant : kKept);
-    bool cut = static_cast<long long>(taken) < d.significant;
-    char local[160];
-    std::string longText;
-    char* text = local;
-    std::size_t capacity = taken + 32;
-    if (capacity > sizeof local) {
-        longText.resize(capacity);
-        text = longText.data();
-    }
-    // The digits from the first significant one on, without the point.
-    std::string_view digits = d.mantissa.substr(d.first);
-    std::size_t point = digits.find('.');
-    if (point >= taken) {
-        std::memcpy(text, digits.data(), taken);
-    } else {
-        std::memcpy(text, digits.data(), point);
-        std::memcpy(text + point, digits.data() + point + 1, taken - point);
-    }
-    std::size_t length = taken;
-    if (cut) text[length++] = '1';
-    // The first significant digit's weight is 10^(exponent + count - 1).
-    long long exponent = d.exponent + d.count - static_cast<long long>(length);
-    text[length++] = 'e';
-    length = static_cast<std::size_t>(std::to_chars(text + length, text + capacity, exponent).ptr -
-                                      text);
-    numeric::decimalToBinary(std::string_view(text, length), result);
-    return !numeric::isInfinite(result);
-}
-
-// binary128: the program's own exact conversion, for numbers of any length.
-bool convertMagnitude(const DecimalNumber& number, real16& result) {
-    result = binary128::fromDecimal(number.digits);
+    numeric::fromDecimal(number.digits, result);
     return !numeric::isInfinite(result);
 }
 

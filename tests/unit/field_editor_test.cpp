@@ -11,6 +11,7 @@
 
 #include "textio/failure.h"
 #include "textio/field_editor.h"
+#include "textio/numeric/platform.h"
 
 namespace realbits::textio {
 namespace {

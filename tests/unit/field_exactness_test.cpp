@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "tests/support/exact_decimal.h"
-#include "textio/binary128.h"
 #include "textio/field_editor.h"
+#include "textio/numeric/platform.h"
 
 namespace realbits::testing {
 namespace {
@@ -205,13 +205,11 @@ std::vector<Use> fixedUses() {
     }
 }
 
-// Compares every use on `count` values from `make`; reports the first differences. No field the
-// program writes leaves binary128 digits to the platform's library.
+// Compares every use on `count` values from `make`; reports the first differences.
 template <class T>
 void compareFields(const std::vector<Use>& uses, int count, Rng& rng,
                    const std::function<T(Rng&)>& make) {
     constexpr BinaryFormat f = formatOf<T>();
-    const std::uint64_t declinedBefore = textio::binary128::declined();
     int differences = 0;
     for (int i = 0; i < count; ++i) {
         T x = make(rng);
@@ -234,7 +232,6 @@ void compareFields(const std::vector<Use>& uses, int count, Rng& rng,
         }
     }
     EXPECT_EQ(differences, 0);
-    EXPECT_EQ(textio::binary128::declined(), declinedBefore) << "fields left to the library";
 }
 
 // ----- Values -----
@@ -477,17 +474,17 @@ TEST(FieldExactness, Real16Ties) {
     checkTies<real16>(162);
 }
 
-// Beyond 38 digits (here 45 places after the point) the binary128 digits come from the platform's
-// library, still exact (the program's layouts never ask for so many): the fallback is counted.
+// Beyond 38 digits (here 45 and 75 places after the point) the binary128 digits come from every
+// digit of the value rather than from the 192-bit powers of ten: still exact (the program's
+// layouts never ask for so many).
 TEST(FieldExactness, Real16BeyondThirtyEightDigits) {
     Rng rng(seedFor(163));
-    const Descriptor desc{'F', 60, 45};
-    for (int i = 0; i < 50; ++i) {
-        real16 x = valueBelowTwo<real16>(rng);
-        ExactValue v{partsOf(x)};
-        std::uint64_t before = textio::binary128::declined();
-        EXPECT_EQ(editField(desc, 0, Item(x)), expectedField(desc, 0, v));
-        EXPECT_EQ(textio::binary128::declined() - before, 1u);
+    for (const Descriptor& desc : {Descriptor{'F', 60, 45}, Descriptor{'F', 90, 75}}) {
+        for (int i = 0; i < 50; ++i) {
+            real16 x = valueBelowTwo<real16>(rng);
+            ExactValue v{partsOf(x)};
+            EXPECT_EQ(editField(desc, 0, Item(x)), expectedField(desc, 0, v));
+        }
     }
 }
 

@@ -1,62 +1,35 @@
-// The platform's floating-point conversions and functions, behind one small interface: the only
-// code of the program that knows which type holds a binary128 value (REAL(16)) and which library
-// converts and computes with it. The build picks one implementation:
-//   - the C library's own binary128 functions (glibc's _Float128 functions: strtof128,
-//     strfromf128, log10f128, ...),
+// The numbers of the program, behind one interface: the exact conversions between decimal and
+// binary32, binary64 and binary128 that the reader, the field editor and the report use, the
+// platform's arithmetic on those kinds, and (exact.h, format.h) the exact conversions of every
+// format the program describes. This module is the only code that knows which type holds a
+// binary128 value and which library converts and computes with it; the build picks one:
+//   - the C library's own binary128 functions (glibc's _Float128 functions),
 //   - long double and its functions where long double is binary128 (aarch64 Linux, WebAssembly),
 //   - libquadmath where that is the platform's library (mingw-w64).
 // Every conversion here is correctly rounded (to nearest, ties to even, on the exact value); the
 // tests hold each build to that against exact references.
+//
+// Worked examples (from the tests):
+//   significantDigits(0.1f, 9, d)      d = "100000001", returns 0    (0.100000001 * 10^0)
+//   significantDigits(9.9995, 4, d)    d = "1000", returns 2  (9.9995 is just above 9.9995)
+//   fixedDigits(2.5, 0, d)             d = "2", returns 1     (a tie goes to the even digit)
+//   fixedDigits(real16(0.375), 2, d)   d = "38", returns 0    (0.375 rounds to .38, even)
+//   fromDecimal of "1e-50" into a float gives +0; of "3.4028236e38" the largest finite float
 #pragma once
 
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <string_view>
+#include <string>
 
-namespace realbits {
-
-#if defined(REALBITS_BINARY128_LONG_DOUBLE)
-using real16 = long double;
-#elif defined(REALBITS_BINARY128_FLOAT128)
-#if defined(__HAVE_FLOAT128) && __HAVE_FLOAT128
-using real16 = _Float128;
-#else
-using real16 = __float128;  // the C library has the functions but its headers do not say so
-#endif
-#elif defined(REALBITS_BINARY128_QUADMATH)
-using real16 = __float128;
-#else
-#error "no binary128 implementation chosen: configure the build with CMake"
-#endif
-
-static_assert(sizeof(real16) == 16, "REAL(16) needs a 16-byte binary128 type");
-
-}  // namespace realbits
+#include "textio/numeric/decimal_digits.h"
+#include "textio/numeric/exact.h"
+#include "textio/numeric/format.h"
+#include "textio/numeric/real16.h"
+#include "textio/numeric/word.h"
 
 namespace realbits::numeric {
-
-using uint128 = unsigned __int128;
-
-// The unsigned integer type of a value's encoding, by its size in bytes.
-template <std::size_t Size>
-struct UnsignedOfSizeT;
-template <>
-struct UnsignedOfSizeT<4> {
-    using type = std::uint32_t;
-};
-template <>
-struct UnsignedOfSizeT<8> {
-    using type = std::uint64_t;
-};
-template <>
-struct UnsignedOfSizeT<16> {
-    using type = uint128;
-};
-template <std::size_t Size>
-using UnsignedOfSize = typename UnsignedOfSizeT<Size>::type;
 
 // The encoding of a binary128 value and back.
 inline uint128 bitsOf(real16 x) {
@@ -66,24 +39,31 @@ inline real16 fromBits(uint128 bits) {
     return std::bit_cast<real16>(bits);
 }
 
-// Decimal to binary. `text` is an unsigned decimal number: digits with at most one point, then
-// optionally "e" and a signed decimal exponent (the caller has checked it). The result is the
-// nearest value of the kind, ties to even; a value beyond the largest finite one gives infinity,
-// one below half the smallest subnormal gives zero.
-void decimalToBinary(std::string_view text, float& result);
-void decimalToBinary(std::string_view text, double& result);
-void decimalToBinary(std::string_view text, real16& result);
+// ----- decimal digits of a value -----
 
-// Binary to decimal, exact and rounded half to even, of |x| for a finite x, without a sign:
-// scientific writes "d.ddd...e+XX" with `precision` digits after the point (no point for 0), fixed
-// writes "iii.fff" with `places` digits after the point (no point for 0). Each returns the length
-// written into `buffer`, which must hold the text and a NUL.
-std::size_t scientific(float x, int precision, char* buffer, std::size_t size);
-std::size_t scientific(double x, int precision, char* buffer, std::size_t size);
-std::size_t scientific(real16 x, int precision, char* buffer, std::size_t size);
-std::size_t fixed(float x, int places, char* buffer, std::size_t size);
-std::size_t fixed(double x, int places, char* buffer, std::size_t size);
-std::size_t fixed(real16 x, int places, char* buffer, std::size_t size);
+// For a finite nonzero x: writes the first n >= 1 significant digits of |x|, rounded half to
+// even on the exact value, to `digits` and returns q such that |x| is about 0.d1 d2 ... dn * 10^q
+// (a carry out of the first digit, as 9.9995 to four digits, gives 1000 and a q one larger).
+int significantDigits(float x, int n, char* digits);
+int significantDigits(double x, int n, char* digits);
+int significantDigits(real16 x, int n, char* digits);
+
+// For a finite x: |x| rounded at `places` digits after the point. `digits` receives the integer
+// part without leading zeros (nothing for an integer part of 0) followed by the `places` digits
+// after the point; the result is the number of integer digits.
+int fixedDigits(float x, int places, std::string& digits);
+int fixedDigits(double x, int places, std::string& digits);
+int fixedDigits(real16 x, int places, std::string& digits);
+
+// ----- a value from decimal digits -----
+
+// The value of the kind nearest to a positive decimal number (leading nonzero), ties to even:
+// beyond the largest finite value it is infinity, below half the smallest subnormal zero.
+void fromDecimal(const DecimalDigits& number, float& result);
+void fromDecimal(const DecimalDigits& number, double& result);
+void fromDecimal(const DecimalDigits& number, real16& result);
+
+// ----- arithmetic of the platform -----
 
 // x * 2^exponent, exact where the result is representable (a scaling, not a power function).
 real16 scaleByPowerOfTwo(real16 x, int exponent);
@@ -108,9 +88,10 @@ inline float fractionAndExponent(float x, int& exponent) {
 // units of the last place).
 real16 log10(real16 x);
 
-// The classes and the sign of a value, from its encoding.
-inline constexpr uint128 kSignBit16 = uint128{1} << 127;
-inline constexpr uint128 kExponentField16 = uint128{0x7fff} << 112;
+// ----- classes and sign, from the encoding -----
+
+inline constexpr uint128 kSignBit16 = Binary128::format.signMask;
+inline constexpr uint128 kExponentField16 = Binary128::format.exponentMask;
 inline bool isNaN(real16 x) {
     uint128 bits = bitsOf(x) & ~kSignBit16;
     return bits > kExponentField16;
@@ -120,6 +101,9 @@ inline bool isInfinite(real16 x) {
 }
 inline bool signBit(real16 x) {
     return (bitsOf(x) & kSignBit16) != 0;
+}
+inline bool isZero(real16 x) {
+    return (bitsOf(x) & ~kSignBit16) == 0;
 }
 inline real16 infinity16() {
     return fromBits(kExponentField16);
@@ -138,6 +122,10 @@ bool isInfinite(T x) {
 template <class T>
 bool signBit(T x) {
     return std::signbit(x);
+}
+template <class T>
+bool isZero(T x) {
+    return x == 0;
 }
 template <class T>
 T magnitude(T x) {

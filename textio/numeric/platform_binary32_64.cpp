@@ -6,6 +6,7 @@
 #include <string>
 
 #include "textio/numeric/numeric.h"
+#include "textio/numeric/platform.h"
 #include "textio/numeric/printed_length.h"
 
 #if defined(REALBITS_HAVE_FLOAT_CHARCONV)

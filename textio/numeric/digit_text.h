@@ -2,15 +2,16 @@
 // writing of an integer as a fixed number of decimal digits.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
-namespace realbits::textio::digits {
+#include "textio/numeric/word.h"
 
-using u128 = unsigned __int128;
+namespace realbits::numeric {
 
 // 10^n for n up to 38 (10^38 < 2^127).
 struct PowersOfTen {
-    u128 value[39];
+    uint128 value[39];
 };
 constexpr PowersOfTen makePowersOfTen() {
     PowersOfTen p{};
@@ -22,7 +23,8 @@ constexpr PowersOfTen makePowersOfTen() {
 inline constexpr PowersOfTen kTens = makePowersOfTen();
 
 // The number of decimal digits of value (1 for 0), for a value below 10^38.
-inline int digitCount(u128 value) {
+inline int digitCount(uint128 value) {
+    assert(value < kTens.value[38]);
     int count = 1;
     while (count < 38 && value >= kTens.value[count])
         ++count;
@@ -31,6 +33,7 @@ inline int digitCount(u128 value) {
 
 // The `count` last decimal digits of value, zeros in front.
 inline void writeDigits(std::uint64_t value, int count, char* out) {
+    assert(count >= 0 && count <= 20);
     static constexpr char kPairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -46,13 +49,14 @@ inline void writeDigits(std::uint64_t value, int count, char* out) {
 }
 
 // value (below 10^38) as `count` decimal digits, zeros in front.
-inline void writeDecimal(u128 value, int count, char* out) {
+inline void writeDecimal(uint128 value, int count, char* out) {
+    assert(count >= 0 && count <= 38 && (count == 38 || value < kTens.value[count]));
     constexpr std::uint64_t kTen19 = 10000000000000000000u;
     if (count <= 19) return writeDigits(static_cast<std::uint64_t>(value), count, out);
     auto high = static_cast<std::uint64_t>(value / kTen19);
     writeDigits(high, count - 19, out);
-    writeDigits(static_cast<std::uint64_t>(value - static_cast<u128>(high) * kTen19), 19,
+    writeDigits(static_cast<std::uint64_t>(value - static_cast<uint128>(high) * kTen19), 19,
                 out + count - 19);
 }
 
-}  // namespace realbits::textio::digits
+}  // namespace realbits::numeric

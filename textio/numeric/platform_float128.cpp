@@ -5,6 +5,7 @@
 #include <string>
 
 #include "textio/numeric/numeric.h"
+#include "textio/numeric/platform.h"
 #include "textio/numeric/printed_length.h"
 
 #if !(defined(__HAVE_FLOAT128) && __HAVE_FLOAT128)

@@ -1,15 +1,15 @@
-#include "textio/decimal.h"
-
+// The decimal digits of binary32, binary64 and binary128 values and the values of decimal numbers:
+// REAL(4) and REAL(8) through the platform's exact conversions where they read or write the form
+// asked for, everything else through the exact conversions of every format.
 #include <bit>
+#include <cassert>
 #include <cstring>
-#include <limits>
-#include <type_traits>
 #include <vector>
 
-#include "textio/binary128.h"
 #include "textio/numeric/numeric.h"
+#include "textio/numeric/platform.h"
 
-namespace realbits::textio::decimal {
+namespace realbits::numeric {
 namespace {
 
 // Scratch space for one conversion: on the stack for the widths the program uses, on the heap
@@ -63,43 +63,50 @@ int fromFixed(char* text, char* end, int places, std::string& digits) {
     return integerDigits;
 }
 
-// The platform's exact conversion, through the numeric module.
+// The platform's exact conversion.
 template <class T>
 int significantPlatform(T x, int n, char* digits) {
     Scratch buffer(static_cast<std::size_t>(n) + 16);
-    std::size_t length = numeric::scientific(x, n - 1, buffer.data(), buffer.size());
+    std::size_t length = scientific(x, n - 1, buffer.data(), buffer.size());
+    // The digits, the point (for more than one), "e", the sign and at least two exponent digits.
+    assert(length >= static_cast<std::size_t>(n) + (n > 1 ? 1 : 0) + 4);
     return fromScientific(buffer.data(), buffer.data() + length, n, digits);
 }
 
-// Digits of the integer part: at most about (binary exponent + 1) * log10(2) + 1.
+// The encoding of a value of a platform type.
+template <class T>
+auto encodingOf(T x) {
+    return std::bit_cast<UnsignedOfSize<sizeof(T)>>(x);
+}
+
+// The value of a finite nonzero x, without its sign.
+template <class T>
+BinaryValue binaryValueOf(T x) {
+    const ExactValue v = exactValue(formatOf<T>, encodingOf(x));
+    return {v.significand, v.exponent};
+}
+
+// Digits of the integer part: |x| < 2^exponent has at most floor(exponent * log10(2)) + 1.
 template <class T>
 std::size_t integerDigitBound(T x) {
-    int exponent = 0;  // |x| < 2^exponent
-    if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
-        // From the stored exponent, without a call: for a subnormal it is that of the smallest
-        // normal magnitude.
-        using Bits = numeric::UnsignedOfSize<sizeof(T)>;
-        constexpr int kFractionBits = std::numeric_limits<T>::digits - 1;
-        const Bits stored = (std::bit_cast<Bits>(x) << 1) >> (kFractionBits + 1);
-        exponent = static_cast<int>(stored) - std::numeric_limits<T>::max_exponent + 2;
-    } else {
-        numeric::fractionAndExponent(x, exponent);
-    }
-    return exponent > 0 ? static_cast<std::size_t>(exponent) * 30103 / 100000 + 2 : 1;
+    constexpr const Format& f = formatOf<T>;
+    const int stored = fieldsOf(f, encodingOf(x)).exponent;
+    const int exponent = (stored > 0 ? stored : 1) - f.bias + 1;
+    return exponent > 0 ? static_cast<std::size_t>(floorLog10OfPowerOfTwo(exponent)) + 2 : 1;
 }
 
 template <class T>
 int fixedPlatform(T x, int places, std::string& digits) {
     Scratch buffer(integerDigitBound(x) + static_cast<std::size_t>(places) + 8);
-    std::size_t length = numeric::fixed(x, places, buffer.data(), buffer.size());
+    std::size_t length = fixed(x, places, buffer.data(), buffer.size());
+    // At least one integer digit, and the point with the places.
+    assert(length >= 1 + static_cast<std::size_t>(places) + (places > 0 ? 1 : 0));
     return fromFixed(buffer.data(), buffer.data() + length, places, digits);
 }
 
-// binary128: the program's own exact conversion; the platform's only beyond its 38 digits.
+// binary128: the program's own exact conversion, at any number of digits.
 int significantConverted(real16 x, int n, char* digits) {
-    if (int q; binary128::significantDigits(x, n, digits, q)) return q;
-    binary128::noteDeclined();
-    return significantPlatform(x, n, digits);
+    return significantDigits(binaryValueOf(x), n, digits);
 }
 int significantConverted(float x, int n, char* digits) {
     return significantPlatform(x, n, digits);
@@ -114,7 +121,7 @@ int significantConverted(double x, int n, char* digits) {
 // rounded from these where that is exact (see `fewerDigits`).
 template <class T>
 struct LastDigits {
-    using Encoding = numeric::UnsignedOfSize<sizeof(T)>;
+    using Encoding = UnsignedOfSize<sizeof(T)>;
     static constexpr int kMaxDigits = 48;
     Encoding value{};  // the value's encoding
     int count = 0;     // 0: none kept
@@ -178,6 +185,19 @@ int significantKept(T x, int n, char* digits) {
     return q;
 }
 
+// binary32 and binary64 from decimal: a number written as the platform reads it, of no more digits
+// than a rounding boundary of the kind has, goes to the platform's conversion as it stands; any
+// other to the exact conversion.
+template <class T>
+void fromDecimalKept(const DecimalDigits& number, T& result) {
+    constexpr const Format& f = formatOf<T>;
+    if (!number.platformText.empty() && number.significant <= maxExactDigits(f)) {
+        decimalToBinary(number.platformText, result);
+        return;
+    }
+    result = std::bit_cast<T>(static_cast<UnsignedOfSize<sizeof(T)>>(nearestEncoding(f, number)));
+}
+
 }  // namespace
 
 int significantDigits(float x, int n, char* digits) {
@@ -198,11 +218,17 @@ int fixedDigits(double x, int places, std::string& digits) {
 }
 
 int fixedDigits(real16 x, int places, std::string& digits) {
-    if (int integerDigits; binary128::fixedDigits(x, places, digits, integerDigits)) {
-        return integerDigits;
-    }
-    binary128::noteDeclined();
-    return fixedPlatform(x, places, digits);
+    return fixedDigits(binaryValueOf(x), places, digits);
 }
 
-}  // namespace realbits::textio::decimal
+void fromDecimal(const DecimalDigits& number, float& result) {
+    fromDecimalKept(number, result);
+}
+void fromDecimal(const DecimalDigits& number, double& result) {
+    fromDecimalKept(number, result);
+}
+void fromDecimal(const DecimalDigits& number, real16& result) {
+    result = std::bit_cast<real16>(nearestEncoding(Binary128::format, number));
+}
+
+}  // namespace realbits::numeric

@@ -1,0 +1,383 @@
+#include "textio/numeric/big_unsigned.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cmath>
+
+namespace realbits::numeric {
+namespace {
+
+using u64 = std::uint64_t;
+
+// 5^k for k up to 27, the largest power below 2^63.
+constexpr u64 kFives[28] = {1,
+                            5,
+                            25,
+                            125,
+                            625,
+                            3125,
+                            15625,
+                            78125,
+                            390625,
+                            1953125,
+                            9765625,
+                            48828125,
+                            244140625,
+                            1220703125,
+                            6103515625,
+                            30517578125,
+                            152587890625,
+                            762939453125,
+                            3814697265625,
+                            19073486328125,
+                            95367431640625,
+                            476837158203125,
+                            2384185791015625,
+                            11920928955078125,
+                            59604644775390625,
+                            298023223876953125,
+                            1490116119384765625,
+                            7450580596923828125};
+
+// The big powers 5^(256 j), built once as far as they are asked for: a power of five is one of
+// them times at most ten one-limb factors.
+constexpr long long kFiveStep = 256;
+
+const BigUnsigned& bigPowerOfFive(long long j) {
+    thread_local std::vector<BigUnsigned> table;
+    if (table.empty()) {
+        BigUnsigned one(1);
+        table.push_back(one);
+    }
+    while (static_cast<long long>(table.size()) <= j) {
+        BigUnsigned next = table.back();
+        for (long long k = kFiveStep; k > 0; k -= 27)
+            next.multiplyAdd(kFives[k < 27 ? k : 27], 0);
+        table.push_back(std::move(next));
+    }
+    return table[static_cast<std::size_t>(j)];
+}
+
+}  // namespace
+
+void BigUnsigned::assign(uint128 value) {
+    limbs_.clear();
+    while (value != 0) {
+        limbs_.push_back(static_cast<u64>(value));
+        value >>= 64;
+    }
+}
+
+void BigUnsigned::trim() {
+    while (!limbs_.empty() && limbs_.back() == 0)
+        limbs_.pop_back();
+}
+
+long long BigUnsigned::bitLength() const {
+    if (limbs_.empty()) return 0;
+    return static_cast<long long>(limbs_.size()) * 64 - std::countl_zero(limbs_.back());
+}
+
+bool BigUnsigned::bit(long long index) const {
+    auto limb = static_cast<std::size_t>(index / 64);
+    return limb < limbs_.size() && ((limbs_[limb] >> (index % 64)) & 1) != 0;
+}
+
+u64 BigUnsigned::bitsFrom(long long shift) const {
+    auto limb = static_cast<std::size_t>(shift / 64);
+    int part = static_cast<int>(shift % 64);
+    u64 low = limb < limbs_.size() ? limbs_[limb] : 0;
+    if (part == 0) return low;
+    u64 high = limb + 1 < limbs_.size() ? limbs_[limb + 1] : 0;
+    return (low >> part) | (high << (64 - part));
+}
+
+uint128 BigUnsigned::low128() const {
+    uint128 value = limbs_.empty() ? 0 : limbs_[0];
+    if (limbs_.size() > 1) value |= static_cast<uint128>(limbs_[1]) << 64;
+    return value;
+}
+
+void BigUnsigned::multiplyAdd(u64 factor, u64 addend) {
+    u64 carry = addend;
+    for (u64& limb : limbs_) {
+        uint128 t = static_cast<uint128>(limb) * factor + carry;
+        limb = static_cast<u64>(t);
+        carry = static_cast<u64>(t >> 64);
+    }
+    if (carry != 0) limbs_.push_back(carry);
+    if (factor == 0) trim();
+}
+
+void BigUnsigned::multiplyByPowerOfFive(long long n) {
+    assert(n >= 0);
+    if (limbs_.empty() || n == 0) return;
+    long long rest = n % kFiveStep;
+    for (; rest >= 27; rest -= 27)
+        multiplyAdd(kFives[27], 0);
+    if (rest > 0) multiplyAdd(kFives[rest], 0);
+    if (n >= kFiveStep) *this = *this * bigPowerOfFive(n / kFiveStep);
+}
+
+void BigUnsigned::multiplyByPowerOfTen(long long n) {
+    multiplyByPowerOfFive(n);
+    *this <<= n;
+}
+
+BigUnsigned& BigUnsigned::operator<<=(long long bits) {
+    assert(bits >= 0);
+    if (limbs_.empty() || bits == 0) return *this;
+    auto whole = static_cast<std::size_t>(bits / 64);
+    int part = static_cast<int>(bits % 64);
+    if (part != 0) {
+        u64 carry = 0;
+        for (u64& limb : limbs_) {
+            u64 next = limb >> (64 - part);
+            limb = (limb << part) | carry;
+            carry = next;
+        }
+        if (carry != 0) limbs_.push_back(carry);
+    }
+    limbs_.insert(limbs_.begin(), whole, 0);
+    return *this;
+}
+
+BigUnsigned& BigUnsigned::operator>>=(long long bits) {
+    assert(bits >= 0);
+    auto whole = static_cast<std::size_t>(bits / 64);
+    if (whole >= limbs_.size()) {
+        limbs_.clear();
+        return *this;
+    }
+    limbs_.erase(limbs_.begin(), limbs_.begin() + static_cast<std::ptrdiff_t>(whole));
+    int part = static_cast<int>(bits % 64);
+    if (part != 0) {
+        for (std::size_t i = 0; i < limbs_.size(); ++i) {
+            u64 high = i + 1 < limbs_.size() ? limbs_[i + 1] : 0;
+            limbs_[i] = (limbs_[i] >> part) | (high << (64 - part));
+        }
+    }
+    trim();
+    return *this;
+}
+
+void BigUnsigned::keepLowBits(long long count) {
+    auto whole = static_cast<std::size_t>(count / 64);
+    int part = static_cast<int>(count % 64);
+    if (whole >= limbs_.size()) return;
+    limbs_.resize(whole + (part != 0 ? 1 : 0));
+    if (part != 0) limbs_.back() &= (u64{1} << part) - 1;
+    trim();
+}
+
+BigUnsigned& BigUnsigned::operator+=(const BigUnsigned& other) {
+    if (limbs_.size() < other.limbs_.size()) limbs_.resize(other.limbs_.size(), 0);
+    u64 carry = 0;
+    for (std::size_t i = 0; i < limbs_.size(); ++i) {
+        uint128 sum = static_cast<uint128>(limbs_[i]) + carry +
+                      (i < other.limbs_.size() ? other.limbs_[i] : 0);
+        limbs_[i] = static_cast<u64>(sum);
+        carry = static_cast<u64>(sum >> 64);
+        if (carry == 0 && i >= other.limbs_.size()) break;
+    }
+    if (carry != 0) limbs_.push_back(carry);
+    return *this;
+}
+
+BigUnsigned& BigUnsigned::operator-=(const BigUnsigned& other) {
+    assert(compare(other, *this) <= 0);
+    u64 borrow = 0;
+    for (std::size_t i = 0; i < limbs_.size(); ++i) {
+        u64 subtrahend = i < other.limbs_.size() ? other.limbs_[i] : 0;
+        if (subtrahend == 0 && borrow == 0 && i >= other.limbs_.size()) break;
+        u64 before = limbs_[i];
+        limbs_[i] = before - subtrahend - borrow;
+        borrow = (before < subtrahend || (before == subtrahend && borrow != 0)) ? 1 : 0;
+    }
+    trim();
+    return *this;
+}
+
+std::uint32_t BigUnsigned::divideSmall(std::uint32_t divisor) {
+    assert(divisor != 0);
+    u64 rest = 0;
+    for (std::size_t i = limbs_.size(); i-- > 0;) {
+        // A limb as two halves, so that every step divides 64 bits by 32.
+        u64 high = (rest << 32) | (limbs_[i] >> 32);
+        u64 q1 = high / divisor;
+        rest = high % divisor;
+        u64 low = (rest << 32) | (limbs_[i] & 0xFFFFFFFFu);
+        u64 q0 = low / divisor;
+        rest = low % divisor;
+        limbs_[i] = (q1 << 32) | q0;
+    }
+    trim();
+    return static_cast<std::uint32_t>(rest);
+}
+
+BigUnsigned operator*(const BigUnsigned& a, const BigUnsigned& b) {
+    BigUnsigned r;
+    if (a.isZero() || b.isZero()) return r;
+    const std::vector<u64>& x = a.limbs_.size() >= b.limbs_.size() ? a.limbs_ : b.limbs_;
+    const std::vector<u64>& y = a.limbs_.size() >= b.limbs_.size() ? b.limbs_ : a.limbs_;
+    r.limbs_.assign(x.size() + y.size(), 0);
+    for (std::size_t j = 0; j < y.size(); ++j) {
+        u64 carry = 0;
+        const u64 factor = y[j];
+        u64* out = r.limbs_.data() + j;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            uint128 t = static_cast<uint128>(x[i]) * factor + out[i] + carry;
+            out[i] = static_cast<u64>(t);
+            carry = static_cast<u64>(t >> 64);
+        }
+        out[x.size()] = carry;
+    }
+    r.trim();
+    return r;
+}
+
+int compare(const BigUnsigned& a, const BigUnsigned& b) {
+    if (a.limbs_.size() != b.limbs_.size()) return a.limbs_.size() < b.limbs_.size() ? -1 : 1;
+    for (std::size_t i = a.limbs_.size(); i-- > 0;) {
+        if (a.limbs_[i] != b.limbs_[i]) return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+int compareShifted(const BigUnsigned& a, long long shiftA, const BigUnsigned& b, long long shiftB) {
+    if (a.isZero() || b.isZero()) return a.isZero() ? (b.isZero() ? 0 : -1) : 1;
+    // Compared 64 bits at a time from the top, each number read at its own shift.
+    const long long lengthA = a.bitLength() + shiftA;
+    const long long lengthB = b.bitLength() + shiftB;
+    if (lengthA != lengthB) return lengthA < lengthB ? -1 : 1;
+    const long long low = std::min(shiftA, shiftB);
+    // Bit i of a * 2^shiftA is bit i - shiftA of a; compare 64-bit windows from the top (below
+    // `low` both numbers are zeros).
+    auto window = [](const BigUnsigned& v, long long shift, long long at) -> u64 {
+        long long from = at - shift;  // the window's lowest bit in v
+        if (from >= 0) return v.bitsFrom(from);
+        if (from <= -64) return 0;
+        return v.limbs_[0] << (-from);
+    };
+    for (long long at = lengthA - 64; at > low - 64; at -= 64) {
+        u64 x = window(a, shiftA, at);
+        u64 y = window(b, shiftB, at);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+void divide(const BigUnsigned& a, const BigUnsigned& b, BigUnsigned& quotient,
+            BigUnsigned& remainder) {
+    assert(!b.isZero());
+    quotient = BigUnsigned();
+    remainder = a;
+    if (compare(a, b) < 0) return;
+    if (b.limbs_.size() == 1 && b.limbs_[0] <= 0xFFFFFFFFu) {
+        quotient = a;
+        remainder = BigUnsigned(quotient.divideSmall(static_cast<std::uint32_t>(b.limbs_[0])));
+        return;
+    }
+    // Long division with a normalised divisor: each 64-bit digit of the quotient is estimated from
+    // the top two limbs of the remainder and the top limb of the divisor, then corrected.
+    const int norm = std::countl_zero(b.limbs_.back());
+    const BigUnsigned divisor = b << norm;
+    BigUnsigned rest = a << norm;
+    const std::size_t n = divisor.limbs_.size();
+    const u64 top = divisor.limbs_.back();
+    quotient.limbs_.assign(rest.limbs_.size() - n + 1, 0);
+    for (std::size_t j = rest.limbs_.size() - n + 1; j-- > 0;) {
+        auto limbAt = [&](std::size_t i) { return i < rest.limbs_.size() ? rest.limbs_[i] : 0; };
+        uint128 head = (static_cast<uint128>(limbAt(j + n)) << 64) | limbAt(j + n - 1);
+        uint128 estimate = head / top;
+        if (estimate > ~u64{0}) estimate = ~u64{0};
+        BigUnsigned product = divisor;
+        product.multiplyAdd(static_cast<u64>(estimate), 0);
+        product <<= static_cast<long long>(64 * j);
+        while (compare(rest, product) < 0) {
+            --estimate;
+            product -= divisor << static_cast<long long>(64 * j);
+        }
+        rest -= product;
+        quotient.limbs_[j] = static_cast<u64>(estimate);
+    }
+    quotient.trim();
+    remainder = rest >> norm;
+}
+
+BigUnsigned BigUnsigned::powerOfTwo(long long n) {
+    return BigUnsigned(1) << n;
+}
+
+BigUnsigned BigUnsigned::powerOfFive(long long n) {
+    BigUnsigned r(1);
+    r.multiplyByPowerOfFive(n);
+    return r;
+}
+
+BigUnsigned BigUnsigned::powerOfTen(long long n) {
+    BigUnsigned r(1);
+    r.multiplyByPowerOfTen(n);
+    return r;
+}
+
+std::string BigUnsigned::toDecimal() const {
+    if (isZero()) return "0";
+    BigUnsigned rest = *this;
+    std::string reversed;
+    while (!rest.isZero()) {
+        std::uint32_t chunk = rest.divideSmall(1000000000u);
+        for (int i = 0; i < 9; ++i, chunk /= 10)
+            reversed += static_cast<char>('0' + chunk % 10);
+    }
+    while (reversed.size() > 1 && reversed.back() == '0')
+        reversed.pop_back();
+    return {reversed.rbegin(), reversed.rend()};
+}
+
+}  // namespace realbits::numeric
+
+namespace realbits::numeric {
+
+BigUnsigned BigUnsigned::fromDecimal(std::string_view digits) {
+    BigUnsigned r;
+    // Nineteen digits at a time (10^19 < 2^64), the first group shorter.
+    std::size_t i = 0;
+    std::size_t group = digits.size() % 19 == 0 ? 19 : digits.size() % 19;
+    while (i < digits.size()) {
+        u64 value = 0;
+        u64 scale = 1;
+        for (std::size_t j = 0; j < group; ++j) {
+            value = value * 10 + static_cast<u64>(digits[i + j] - '0');
+            scale *= 10;
+        }
+        r.multiplyAdd(scale, value);
+        i += group;
+        group = 19;
+    }
+    return r;
+}
+
+BigUnsigned squareRoot(const BigUnsigned& n) {
+    if (n.isZero()) return n;
+    // Newton's steps from above: x -> (x + n / x) / 2 decreases to floor(sqrt(n)). The start is
+    // the root of the top 64 bits (an even number of bits cut off), rounded up by 2 so that it is
+    // above the true root: then about 50 bits are right and each step doubles them.
+    const long long length = n.bitLength();
+    const long long cut = length > 64 ? ((length - 63) / 2) * 2 : 0;
+    const double top = static_cast<double>(n.bitsFrom(cut));
+    BigUnsigned x(static_cast<uint128>(std::sqrt(top)) + 2);
+    x <<= cut / 2;
+    BigUnsigned quotient;
+    BigUnsigned remainder;
+    for (;;) {
+        divide(n, x, quotient, remainder);
+        BigUnsigned next = x + quotient;
+        next >>= 1;
+        if (compare(next, x) >= 0) return x;
+        x = std::move(next);
+    }
+}
+
+}  // namespace realbits::numeric
