@@ -7,6 +7,7 @@ import {FitAddon} from '@xterm/addon-fit';
 import {Terminal} from '@xterm/xterm';
 
 import {boot} from './boot.js';
+import {Explorer, ReportScanner} from './explorer.js';
 import {FileView} from './file_view.js';
 import {kConsoleTexts, kFileLabels} from './glossary.js';
 import {LineEditor} from './line_editor.js';
@@ -84,6 +85,19 @@ function setState(state, text) {
     statusLine.textContent = text;
 }
 
+// A whole run of the program with arguments, in a second instance of the module of its own (on a
+// thread of its own, so that a long dialogue does not hold it up).
+let commands = null;
+function command(args, input = '') {
+    commands ??= new ProgramThread(source);
+    return commands.ready.then(() => commands.command(args, input));
+}
+
+const explorer = new Explorer({panel: element('panel-explorer'), command: (args) => command(args)});
+element('tab-explorer').hidden = false;
+let scanner = new ReportScanner();
+const scanDecoder = new TextDecoder();
+
 const fileView = new FileView({
     view: element('file-view'),
     meaning: element('line-meaning'),
@@ -104,6 +118,7 @@ function showFile(text) {
 
 // The changes of the run's files: the last file of the folder is the result file.
 function applyFiles(changes) {
+    const before = shown;
     const next = new Map();
     for (const {name, from, bytes} of changes) {
         const text = files.get(name) ?? new ResultText(name);
@@ -112,6 +127,12 @@ function applyFiles(changes) {
     }
     files = next;
     showFile(changes.length > 0 ? files.get(changes[changes.length - 1].name) : null);
+    // The values the file reports go to the explorer (the last few of a long run at once).
+    if (shown !== before) scanner = new ReportScanner();
+    if (shown) {
+        for (const report of scanner.scan(shown, scanDecoder).slice(-12))
+            explorer.note(report);
+    }
 }
 
 function download() {
@@ -202,6 +223,8 @@ async function newRun() {
     stopLine.textContent = '';
     files = new Map();
     showFile(null);
+    scanner = new ReportScanner();
+    explorer.clearDialogue();
     setState('loading', 'Loading the program...');
     try {
         await thread.ready;
@@ -252,6 +275,9 @@ function choose(tab) {
         element(other.getAttribute('aria-controls')).hidden = !chosen;
     }
     if (tab.id === 'tab-file') fileView.changed();
+    explorer.setVisible(tab.id === 'tab-explorer');
+    if (tab.id === 'tab-explorer' && !explorer.state().json && !explorer.latest)
+        explorer.explain(explorer.value.value, explorer.format.value);
 }
 for (const tab of tabs) {
     tab.addEventListener('click', () => choose(tab));
@@ -283,7 +309,6 @@ fillGlossary(element('glossary-file'), kFileLabels);
 // the echo of what was typed); where the program runs (its worker, or the page's own thread); a
 // whole run of the program with arguments, in a second instance of the module of its own (the
 // explorer's way to the program); and the explorer's own interface once the page has one.
-let commands = null;
 window.realbitsPage = {
     terminal,
     transcript: () => transcriptOf([0, 1, 2]),
@@ -291,11 +316,13 @@ window.realbitsPage = {
     timing,
     output: () => ({stdout: transcriptOf([1]), stderr: transcriptOf([2])}),
     runsIn: () => (thread.inWorker ? 'worker' : 'page'),
-    command: (args, input = '') => {
-        commands ??= new ProgramThread(source);
-        return commands.ready.then(() => commands.command(args, input));
+    command,
+    // The explorer: explain(value, format) shows a value (resolves to explain's JSON of it);
+    // state() is what it shows ({ value, format, json }).
+    explorer: {
+        explain: (value, format) => explorer.explain(value, format),
+        state: () => explorer.state(),
     },
-    explorer: null,
 };
 
 newRun();

@@ -823,10 +823,29 @@ describe('the layout', () => {
             mkdirSync(artifactsDir, {recursive: true});
             await page.screenshot({path: join(artifactsDir, `dialogue-${size.name}.png`)});
 
+            // The explorer shows the last value's bits, with no sideways scrolling.
+            await page.click('#tab-explorer');
+            await page.waitForFunction(
+                () => window.realbitsPage.explorer.state().format === 'binary128');
+            assert.deepEqual(await page.evaluate(textOutsideBoxes), []);
+            const bits = await page.$eval('#explore-bits', (node) => {
+                const box = node.getBoundingClientRect();
+                return {
+                    right: box.right,
+                    wide: node.scrollWidth > node.clientWidth,
+                    count: node.querySelectorAll('.bit').length
+                };
+            });
+            assert.deepEqual([bits.wide, bits.count], [false, 128]);
+            assert.ok(bits.right <= size.width, JSON.stringify(bits));
+            assert.deepEqual(await seriousAccessibilityProblems(page), []);
+            await page.$eval('#explore-bits', (node) => node.scrollIntoView({block: 'nearest'}));
+            await page.screenshot({path: join(artifactsDir, `explorer-${size.name}.png`)});
+
             await page.click('#tab-glossary');
             assert.deepEqual(await page.evaluate(textOutsideBoxes), []);
             assert.deepEqual(await seriousAccessibilityProblems(page), []);
-            await page.$eval('#panel-glossary', (node) => node.scrollIntoView());
+            await page.$eval('#panel-glossary', (node) => node.scrollIntoView({block: 'nearest'}));
             await page.screenshot({path: join(artifactsDir, `glossary-${size.name}.png`)});
             await close();
         });
@@ -873,6 +892,158 @@ describe('the result file explained', () => {
         assert.equal(await page.$eval('#panel-file', (node) => node.hidden), true);
         await close();
     });
+});
+
+// What the machine's own build explains of `value` in `format`: its JSON.
+function nativeExplain(format, value) {
+    const run = spawnSync(reference, ['explain', '--json', '--format', format, value]);
+    return {
+        status: run.status,
+        json: JSON.parse(run.stdout.toString('utf8').split('\n')[0]),
+        stderr: run.stderr.toString('utf8'),
+    };
+}
+
+describe('the explorer', () => {
+    // Opens the explorer's panel and waits until it shows what it first shows.
+    async function openExplorer(options) {
+        const opened = await openPage(options);
+        await opened.page.click('#tab-explorer');
+        await opened.page.waitForFunction(() => window.realbitsPage.explorer.state().json);
+        return opened;
+    }
+
+    // Waits until the explorer shows `value` in `format`; its JSON and the bits it shows.
+    async function shown(page, value, format) {
+        await page.waitForFunction((wanted, kind) => {
+            const state = window.realbitsPage.explorer.state();
+            return state.value === wanted && state.format === kind;
+        }, {timeout: 20000}, value, format);
+        return page.evaluate(() => ({
+                                 json: window.realbitsPage.explorer.state().json,
+                                 bits: [...document.querySelectorAll('#explore-bits .bit')]
+                                           .map((bit) => bit.textContent)
+                                           .join(''),
+                                 facts: document.getElementById('explore-facts').textContent,
+                             }));
+    }
+
+    const bitsOf = (json) => {
+        const facts = json.kind === 'operation' ? json.result : json;
+        return facts.bits.sign + facts.bits.exponent + (facts.bits.integer ?? '') +
+            facts.bits.fraction;
+    };
+
+    test('typed values and operations in every format are what the program explains', async () => {
+        const cases = [
+            ['binary16', '0.1'],
+            ['bfloat16', '-3.75e-5'],
+            ['binary32', '0x3DCCCCCD'],
+            ['binary64', '1e-310'],
+            ['x87', '0x1.8p-16382'],
+            ['binary128', '-inf'],
+            ['binary16', '65520'],
+            ['binary64', '0.1 + 0.2'],
+            ['binary128', 'sqrt(2)'],
+            ['binary32', 'fma(0.1, 10, -1)'],
+            ['x87', '1 / 3'],
+            ['bfloat16', '0b0_01111111_0000000'],
+        ];
+        const {page, close} = await openExplorer();
+        for (const [format, value] of cases) {
+            await page.$eval('#explore-value', (node) => {
+                node.value = '';
+            });
+            await page.type('#explore-value', value);
+            await page.select('#explore-format', format);
+            await page.click('.explore-form button[type="submit"]');
+            const got = await shown(page, value, format);
+            const expected = nativeExplain(format, value);
+            assert.equal(expected.status, 0, `${format} ${value}`);
+            assert.deepEqual(got.json, expected.json, `${format} ${value}`);
+            assert.equal(got.bits, bitsOf(expected.json), `${format} ${value}`);
+            const facts = expected.json.kind === 'operation' ? expected.json.result : expected.json;
+            assert.ok(got.facts.includes(facts.encoding), `${format} ${value}: ${got.facts}`);
+        }
+        await close();
+    });
+
+    test('bits flipped one by one, then steps to the neighbours, by clicks and keys', async () => {
+        const {page, close} = await openExplorer();
+        await page.evaluate(() => window.realbitsPage.explorer.explain('0x3C00', 'binary16'));
+        let encoding = 0x3c00;
+        for (let bit = 0; bit < 16; ++bit) {
+            await (await page.$$('#explore-bits .bit'))[bit].click();
+            encoding ^= 1 << (15 - bit);
+            const value = `0x${encoding.toString(16).toUpperCase().padStart(4, '0')}`;
+            const got = await shown(page, value, 'binary16');
+            assert.deepEqual(got.json, nativeExplain('binary16', value).json, value);
+        }
+        // Every bit flipped: 1.0's bits inverted, a NaN; back to a number to step from.
+        await page.evaluate(() => window.realbitsPage.explorer.explain('1', 'binary32'));
+        await shown(page, '1', 'binary32');
+        await page.click('#explore-up');
+        assert.equal((await shown(page, '0x3F800001', 'binary32')).json.encoding, '0x3F800001');
+        await page.click('#explore-down');
+        await shown(page, '0x3F800000', 'binary32');
+        await page.click('#explore-down');
+        const below = await shown(page, '0x3F7FFFFF', 'binary32');
+        assert.deepEqual(below.json, nativeExplain('binary32', '0x3F7FFFFF').json);
+        // The keys: the bits take one tab stop; the arrows move along them; Space flips one.
+        await page.focus('#explore-bits .bit[tabindex="0"]');
+        await page.keyboard.press('Home');
+        for (let i = 0; i < 9; ++i)
+            await page.keyboard.press('ArrowRight');
+        await page.keyboard.press('Space');
+        const flipped = await shown(page, '0x3F3FFFFF', 'binary32');
+        assert.equal(flipped.bits, bitsOf(nativeExplain('binary32', '0x3F3FFFFF').json));
+        assert.equal(
+            await page.evaluate(() => document.activeElement.title), 'bit 10 of 32, fraction: 0');
+        await close();
+    });
+
+    test('the dialogue\'s values go to the explorer in their kind', async () => {
+        const run = golden('kind16');
+        const {page, close} = await openExplorer();
+        await paste(page, run.answers.map((line) => `${line}\r`).join(''));
+        await waitForState(page, 'ended');
+        const recorded = run.resultBytes.toString('latin1').split('\r\n');
+        const encodings = [];
+        recorded.forEach((line, i) => {
+            if (!line.startsWith('bx:')) return;
+            const bits = (line.slice(3) + recorded[i + 1]).replace(/ /g, '');
+            encodings.push(`0x${BigInt(`0b${bits}`).toString(16).toUpperCase().padStart(32, '0')}`);
+        });
+        const listed = await page.$$eval(
+            '#explore-dialogue button', (buttons) => buttons.map((button) => button.title));
+        assert.deepEqual(listed, encodings.reverse().map((encoding) => `binary128 ${encoding}`));
+        // It follows the dialogue: the last value shows.
+        const last = await shown(page, encodings[0], 'binary128');
+        assert.deepEqual(last.json, nativeExplain('binary128', encodings[0]).json);
+        // A value of the list shows when chosen.
+        await page.click('#explore-dialogue li:last-child button');
+        const first = await shown(page, encodings[encodings.length - 1], 'binary128');
+        assert.equal(first.json.encoding, encodings[encodings.length - 1]);
+        await close();
+    });
+
+    test(
+        'a value it cannot read is said as the program says it; what was shown stays', async () => {
+            const {page, close} = await openExplorer();
+            const before = await page.evaluate(() => window.realbitsPage.explorer.state());
+            await page.$eval('#explore-value', (node) => {
+                node.value = '';
+            });
+            await page.type('#explore-value', '1.2.3');
+            await page.click('.explore-form button[type="submit"]');
+            await page.waitForFunction(
+                () => document.getElementById('explore-problem').textContent);
+            const expected = nativeExplain('binary64', '1.2.3');
+            assert.equal(await textOf(page, '#explore-problem'), expected.stderr.trim());
+            assert.deepEqual(
+                await page.evaluate(() => window.realbitsPage.explorer.state()), before);
+            await close();
+        });
 });
 
 describe('the page stays on the local servers', () => {
