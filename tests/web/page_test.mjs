@@ -366,7 +366,8 @@ describe('the page runs the recorded dialogues', () => {
                 const bytes = servedAtLoad.reduce((sum, answered) => sum + answered.bytes, 0);
                 const firstPrompt = await page.evaluate(() => window.realbitsPage.timing.firstRead);
                 t.diagnostic(
-                    `page weight: ${bytes} bytes served in ${servedAtLoad.length} requests`);
+                    `page weight: ${bytes} bytes served in ${servedAtLoad.length} requests (` +
+                    servedAtLoad.map(({url, bytes: size}) => `${url} ${size}`).join(', ') + ')');
                 t.diagnostic(`time from load to the first prompt: ${Math.round(firstPrompt)} ms`);
                 assert.ok(bytes <= 300 * 1024, `${bytes} bytes at the first visit`);
             }
@@ -886,6 +887,8 @@ describe('the result file explained', () => {
         await page.keyboard.press('Tab');
         assert.equal(await page.evaluate(() => document.activeElement.closest('#terminal')), null);
         await page.focus('#tab-file');
+        await page.keyboard.press('ArrowRight');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'tab-explorer');
         await page.keyboard.press('ArrowRight');
         assert.equal(await page.evaluate(() => document.activeElement.id), 'tab-glossary');
         assert.equal(await page.$eval('#panel-glossary', (node) => node.hidden), false);
