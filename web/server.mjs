@@ -67,10 +67,20 @@ async function answer(root, request, response, cache) {
         response.end('not found\n');
         return {status: 404, bytes: 0};
     }
+    // A browser that has the file (its service worker keeping the page's files, for one) asks
+    // whether it changed: the same size and time of change is the same file.
+    const tag = `W/"${info.size.toString(36)}-${Math.round(info.mtimeMs).toString(36)}"`;
     const headers = {
         ...kHeaders,
-        'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream'
+        'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream',
+        ETag: tag,
     };
+    const known = (request.headers['if-none-match'] ?? '').split(',').map((each) => each.trim());
+    if (known.includes(tag)) {
+        response.writeHead(304, headers);
+        response.end();
+        return {status: 304, bytes: 0};
+    }
     let body = await readFile(file);
     if (/\bgzip\b/.test(request.headers['accept-encoding'] ?? '') &&
         !/^image\/png/.test(headers['Content-Type'])) {

@@ -1058,7 +1058,7 @@ describe('the page stays on the local servers', () => {
             (url) => !local.some((start) => url.startsWith(start)) &&
                 !/^http:\/\/127\.0\.0\.1:\d+\//.test(url));
         assert.deepEqual(outside, []);
-        const missing = served.filter((answered) => answered.status !== 200);
+        const missing = served.filter((answered) => ![200, 304].includes(answered.status));
         assert.deepEqual(missing, []);
         // The folder form opened from disk cannot load its scripts: that test's own complaints.
         assert.deepEqual(problems.filter((text) => !/file:\/\/|ERR_FAILED/.test(text)), []);

@@ -1,7 +1,7 @@
 // The page's local server: every answer cross-origin isolated and limited to this server, files of
 // the folder only (no way out of it, also not through a symbolic link), the bytes of the file as
-// they are (compressed when the browser asks for it), and GET and HEAD only; as a command, a
-// port in use is said in words that name --port.
+// they are (compressed when the browser asks for it, not again when it has them), and GET and
+// HEAD only; as a command, a port in use is said in words that name --port.
 //
 //   node tests/web/server_test.mjs
 import assert from 'node:assert/strict';
@@ -110,6 +110,20 @@ describe('the local server', () => {
         assert.equal(answer.headers['content-encoding'], 'gzip');
         assert.deepEqual(gunzipSync(answer.body), wasm);
         assert.equal(served.at(-1).bytes, answer.body.length);
+    });
+
+    test('a file the browser has is not sent again unless it changed', async () => {
+        const first = await fetchRaw('/vendor/a.js');
+        assert.match(first.headers.etag, /^W\/"/);
+        const again =
+            await fetchRaw('/vendor/a.js', {headers: {'If-None-Match': first.headers.etag}});
+        assert.deepEqual([again.status, again.body.length], [304, 0]);
+        writeFileSync(join(folder, 'vendor', 'a.js'), 'export const a = 22;\n');
+        const changed =
+            await fetchRaw('/vendor/a.js', {headers: {'If-None-Match': first.headers.etag}});
+        assert.deepEqual(
+            [changed.status, changed.body.toString()], [200, 'export const a = 22;\n']);
+        writeFileSync(join(folder, 'vendor', 'a.js'), 'export const a = 1;\n');
     });
 
     test('HEAD answers without a body; other methods are refused', async () => {
