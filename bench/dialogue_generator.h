@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,20 +15,21 @@
 namespace realbits::bench {
 
 struct KindRange {
-    int maxDigits;    // significant digits a user would type
-    int minExponent;  // decimal exponents of the leading digit, subnormals included
-    int maxExponent;  // one below the overflow
-    int precision;    // significand bits, the hidden one included
+    int maxDigits;          // significant digits a user would type
+    int minExponent;        // decimal exponents of the leading digit, subnormals included
+    int maxExponent;        // one below the overflow
+    int precision;          // significand bits, the hidden one included
+    int subnormalExponent;  // the weight of the smallest subnormal's bit
 };
 
 inline KindRange rangeOf(int kind) {
     switch (kind) {
         case 4:
-            return {9, -45, 37, 24};
+            return {9, -45, 37, 24, -149};
         case 8:
-            return {17, -323, 307, 53};
+            return {17, -323, 307, 53, -1074};
         default:
-            return {36, -4965, 4931, 113};
+            return {36, -4965, 4931, 113, -16494};
     }
 }
 
@@ -39,11 +41,12 @@ enum class Shape {
     InputMidpoints,    // exact points halfway between two neighbours, every digit written
     OutputTies,        // values whose echo rounds an exact tie (a 5 after the last digit kept)
     Digits2000,        // 2,000 significant digits anywhere in the range
+    NearMidpoint2000,  // 2,000 digits next to the point halfway between two subnormals
 };
 
 inline const Shape kShapes[] = {
     Shape::Mixed,          Shape::Digits40,   Shape::Digits40AtLimits, Shape::Digits40Smallest,
-    Shape::InputMidpoints, Shape::OutputTies, Shape::Digits2000};
+    Shape::InputMidpoints, Shape::OutputTies, Shape::Digits2000,       Shape::NearMidpoint2000};
 
 inline const char* shapeName(Shape shape) {
     switch (shape) {
@@ -61,6 +64,8 @@ inline const char* shapeName(Shape shape) {
             return "output ties";
         case Shape::Digits2000:
             return "2000 digits";
+        case Shape::NearMidpoint2000:
+            return "near-midpoint-2000";
     }
     return "?";
 }
@@ -86,6 +91,29 @@ class Decimal {
             parts_.push_back(static_cast<std::uint32_t>(carry % kBase));
             carry /= kBase;
         }
+    }
+    // this *= value, for a value below 10^36.
+    void multiplyWide(unsigned __int128 value) {
+        std::vector<std::uint32_t> factor;
+        for (; value != 0; value /= kBase)
+            factor.push_back(static_cast<std::uint32_t>(value % kBase));
+        std::vector<std::uint64_t> sum(parts_.size() + factor.size() + 1, 0);
+        for (std::size_t j = 0; j < factor.size(); ++j) {
+            std::uint64_t carry = 0;
+            for (std::size_t i = 0; i < parts_.size(); ++i) {
+                std::uint64_t t = sum[i + j] + std::uint64_t{parts_[i]} * factor[j] + carry;
+                sum[i + j] = t % kBase;
+                carry = t / kBase;
+            }
+            for (std::size_t k = j + parts_.size(); carry != 0; ++k) {
+                std::uint64_t t = sum[k] + carry;
+                sum[k] = t % kBase;
+                carry = t / kBase;
+            }
+        }
+        while (sum.size() > 1 && sum.back() == 0)
+            sum.pop_back();
+        parts_.assign(sum.begin(), sum.end());
     }
     std::string text() const {
         std::string out = std::to_string(parts_.back());
@@ -169,6 +197,8 @@ class AnswerMaker {
                 return tie();
             case Shape::Digits2000:
                 return scientific(2000, uniform(range_.minExponent, range_.maxExponent));
+            case Shape::NearMidpoint2000:
+                return nearMidpoint();
         }
         return {};
     }
@@ -206,6 +236,43 @@ class AnswerMaker {
         return out += exactText(2 * m + 1, e - 1);
     }
 
+    // The point halfway between two subnormals, (2c + 1) * 2^(subnormalExponent - 1), next to
+    // which 2,000 significant digits stand: its first 2,000 digits where it has more (just below
+    // it), otherwise its digits and then zeros and a 1 (just above) or, for every other answer,
+    // its last digit one less and then nines (just below).
+    std::string nearMidpoint() {
+        const int places = 1 - range_.subnormalExponent;
+        if (!fivePower_) {
+            fivePower_ = std::make_unique<Decimal>(1);
+            for (int k = 0; k < places; k += 13)
+                fivePower_->multiply(places - k >= 13 ? 1220703125u : fives(places - k));
+        }
+        const unsigned __int128 below = static_cast<unsigned __int128>(1) << (range_.precision - 1);
+        Decimal value = *fivePower_;
+        value.multiplyWide(2 * (random128() % below) + 1);
+        std::string digits = value.text();
+        // value * 10^-places, its leading digit's exponent:
+        const int exponent = static_cast<int>(digits.size()) - 1 - places;
+        constexpr std::size_t kDigits = 2000;
+        if (digits.size() >= kDigits) {
+            digits.resize(kDigits);
+        } else if (nearMidpoints_++ % 2 == 0) {
+            digits += std::string(kDigits - 1 - digits.size(), '0') + "1";
+        } else {
+            digits.back() = static_cast<char>(digits.back() - 1);  // the last digit is 5
+            digits += std::string(kDigits - digits.size(), '9');
+        }
+        std::string out = uniform(0, 1) == 1 ? "-" : "";
+        return out + digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(exponent);
+    }
+
+    static std::uint32_t fives(int n) {
+        std::uint32_t p = 1;
+        for (int i = 0; i < n; ++i)
+            p *= 5;
+        return p;
+    }
+
     // REAL(16): integers in [10^34, 2^113) ending in 5, whose 35 digits the echo rounds to 34.
     // REAL(4) and REAL(8): k + 0.5 for k of 7 and 16 digits, rounded to 7 and 16 digits.
     std::string tie() {
@@ -228,6 +295,8 @@ class AnswerMaker {
     int kind_;
     KindRange range_;
     std::mt19937 random_;
+    std::unique_ptr<Decimal> fivePower_;
+    long nearMidpoints_ = 0;
 };
 
 // The dialogue of `count` answers of `shape` for `kind`; `accepted` receives the number of valid

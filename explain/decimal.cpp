@@ -1,52 +1,48 @@
 #include "explain/decimal.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <vector>
 
 namespace realbits::explain {
 namespace {
 
-// |a| + |b| or |a| - |b| (for |a| >= |b|), digit by digit on the places both cover.
+// |a| + |b| or |a| - |b| (for |a| >= |b|): a's digits laid in place, b's added or taken from them
+// from the last place up, the carry or borrow carried on past b's first digit.
 std::string combine(const Decimal& a, const Decimal& b, bool subtracting, long long& exponent) {
     const auto length = [](const Decimal& d) { return static_cast<long long>(d.digits.size()); };
     const long long low = std::min(a.exponent - length(a), b.exponent - length(b));
     const long long high = std::max(a.exponent, b.exponent) + 1;
-    // place[j] is the digit of 10^(low + j).
-    std::vector<int> place(static_cast<std::size_t>(high - low), 0);
-    auto lay = [&](const Decimal& d, int sign) {
-        const long long first = d.exponent - 1 - low;
-        for (std::size_t i = 0; i < d.digits.size(); ++i)
-            place[static_cast<std::size_t>(first - static_cast<long long>(i))] +=
-                sign * (d.digits[i] - '0');
+    // buffer[k] is the digit of 10^(high - 1 - k).
+    std::string buffer(static_cast<std::size_t>(high - low), '0');
+    const auto offset = [&](const Decimal& d) {
+        return static_cast<std::size_t>(high - d.exponent);
     };
-    lay(a, 1);
-    lay(b, subtracting ? -1 : 1);
+    buffer.replace(offset(a), a.digits.size(), a.digits);
+    const std::size_t from = offset(b);
     int carry = 0;
-    for (int& digit : place) {
-        digit += carry;
-        carry = 0;
-        if (digit >= 10) {
-            digit -= 10;
-            carry = 1;
-        } else if (digit < 0) {
-            digit += 10;
-            carry = -1;
-        }
+    for (std::size_t i = b.digits.size(); i-- > 0;) {
+        char& digit = buffer[from + i];
+        int v = digit - '0' + carry + (subtracting ? -(b.digits[i] - '0') : b.digits[i] - '0');
+        carry = v >= 10 ? 1 : (v < 0 ? -1 : 0);
+        digit = static_cast<char>('0' + v - 10 * carry);
+    }
+    for (std::size_t k = from; carry != 0 && k-- > 0;) {
+        char& digit = buffer[k];
+        const int v = digit - '0' + carry;
+        carry = v >= 10 ? 1 : (v < 0 ? -1 : 0);
+        digit = static_cast<char>('0' + v - 10 * carry);
     }
     assert(carry == 0);
-    std::size_t top = place.size();
-    while (top > 0 && place[top - 1] == 0)
-        --top;
-    std::size_t bottom = 0;
-    while (bottom < top && place[bottom] == 0)
-        ++bottom;
-    std::string digits;
-    digits.reserve(top - bottom);
-    for (std::size_t j = top; j-- > bottom;)
-        digits += static_cast<char>('0' + place[j]);
-    exponent = low + static_cast<long long>(top);
-    return digits;
+    const std::size_t first = buffer.find_first_not_of('0');
+    if (first == std::string::npos) {
+        exponent = 0;
+        return {};
+    }
+    const std::size_t last = buffer.find_last_not_of('0');
+    exponent = high - static_cast<long long>(first);
+    return buffer.substr(first, last + 1 - first);
 }
 
 Decimal whole(bool negative, std::string digits, long long exponent) {
@@ -69,9 +65,34 @@ int compareMagnitudes(const Decimal& a, const Decimal& b) {
 
 Decimal digitsOfBinary(bool negative, numeric::uint128 significand, int exponent) {
     if (significand == 0) return whole(negative, "", 0);
+    // The powers of two written last are kept: the half of an ulp comes back for every value of a
+    // binade, and for every subnormal.
+    struct Power {
+        int exponent;
+        Decimal digits;
+    };
+    thread_local std::array<Power, 4> powers{};
+    thread_local std::size_t next = 0;
+    const bool power = (significand & (significand - 1)) == 0;
+    if (power) {
+        int twos = 0;
+        for (; (significand >> twos) != 1; ++twos) {
+        }
+        significand = 1;
+        exponent += twos;
+        for (const Power& p : powers) {
+            if (!p.digits.digits.empty() && p.exponent == exponent) {
+                Decimal d = p.digits;
+                d.negative = negative;
+                return d;
+            }
+        }
+    }
     std::string digits;
     const int q = numeric::allDigits({significand, exponent}, digits);
-    return whole(negative, std::move(digits), q);
+    Decimal d = whole(negative, std::move(digits), q);
+    if (power) powers[next++ % powers.size()] = {exponent, d};
+    return d;
 }
 
 Decimal add(const Decimal& a, const Decimal& b) {
@@ -139,7 +160,7 @@ Decimal cut(const Decimal& a, long long count) {
     return d;
 }
 
-std::string toText(const Decimal& a) {
+std::string toText(const Decimal& a, long long limit) {
     std::string text;
     if (a.negative) text += '-';
     if (a.digits.empty()) {
@@ -147,31 +168,34 @@ std::string toText(const Decimal& a) {
         if (!a.complete) text += "...";
         return text;
     }
-    const long long shown = static_cast<long long>(a.digits.size());
+    const bool cutHere = limit > 0 && static_cast<long long>(a.digits.size()) > limit;
+    const bool complete = a.complete && !cutHere;
+    const std::string_view digits = std::string_view(a.digits).substr(
+        0, cutHere ? static_cast<std::size_t>(limit) : std::string_view::npos);
+    const auto shown = static_cast<long long>(digits.size());
     const long long scientific = a.exponent - 1;  // the power of ten of the first digit
-    const bool positional =
-        scientific > -7 && scientific < 21 && (a.complete || shown >= a.exponent);
-    const std::string_view more = a.complete ? "" : "...";
+    const bool positional = scientific > -7 && scientific < 21 && (complete || shown >= a.exponent);
+    const std::string_view more = complete ? "" : "...";
     if (positional) {
         if (a.exponent <= 0) {
             text += "0.";
             text.append(static_cast<std::size_t>(-a.exponent), '0');
-            text += a.digits;
+            text += digits;
         } else if (shown <= a.exponent) {
-            text += a.digits;
+            text += digits;
             text.append(static_cast<std::size_t>(a.exponent - shown), '0');
         } else {
-            text.append(a.digits, 0, static_cast<std::size_t>(a.exponent));
+            text += digits.substr(0, static_cast<std::size_t>(a.exponent));
             text += '.';
-            text.append(a.digits, static_cast<std::size_t>(a.exponent));
+            text += digits.substr(static_cast<std::size_t>(a.exponent));
         }
         text += more;
         return text;
     }
-    text += a.digits[0];
+    text += digits[0];
     if (shown > 1) {
         text += '.';
-        text.append(a.digits, 1);
+        text += digits.substr(1);
     }
     text += more;
     text += 'e';

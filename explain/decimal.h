@@ -53,7 +53,8 @@ Decimal cut(const Decimal& a, long long count);
 // The decimal as text: positional between 1e-7 and 1e21 ("0.1", "65504", "-0.000001"), otherwise
 // in scientific notation ("5.9604644775390625e-8", "1.797...e308"); "..." after the last digit
 // written where more digits follow. A cut before the point is always written in scientific
-// notation, so that no digit seems to stand where it does not.
-std::string toText(const Decimal& a);
+// notation, so that no digit seems to stand where it does not. With a `limit`, the first `limit`
+// digits are written, as by cut.
+std::string toText(const Decimal& a, long long limit = 0);
 
 }  // namespace realbits::explain

@@ -30,6 +30,34 @@ double approximateLog10(const Rational& r) {
            static_cast<double>(r.ten);
 }
 
+// Whether d divides n: where d fits in 128 bits, the remainder is taken a limb at a time (a bit
+// at a time for a d of two limbs), without the quotient.
+bool divides(const BigUnsigned& d, const BigUnsigned& n) {
+    if (d.limbs().size() == 1) {
+        const std::uint64_t divisor = d.limbs()[0];
+        uint128 rest = 0;
+        for (auto limb = n.limbs().rbegin(); limb != n.limbs().rend(); ++limb)
+            rest = ((rest << 64) | *limb) % divisor;
+        return rest == 0;
+    }
+    if (d.limbs().size() == 2) {
+        const uint128 divisor = d.low128();
+        uint128 rest = 0;  // below the divisor
+        for (auto limb = n.limbs().rbegin(); limb != n.limbs().rend(); ++limb) {
+            for (int bit = 63; bit >= 0; --bit) {
+                const bool carry = (rest >> 127) != 0;
+                rest = (rest << 1) | ((*limb >> bit) & 1);
+                if (carry || rest >= divisor) rest -= divisor;
+            }
+        }
+        return rest == 0;
+    }
+    BigUnsigned quotient;
+    BigUnsigned remainder;
+    divide(n, d, quotient, remainder);
+    return remainder.isZero();
+}
+
 BigUnsigned scaledBy(BigUnsigned n, long long twos, long long fives) {
     if (fives > 0) n.multiplyByPowerOfFive(fives);
     if (twos > 0) n <<= twos;
@@ -212,10 +240,7 @@ bool decimalEnds(const ExactReal& v) {
             den = std::move(reduced);
         }
     }
-    BigUnsigned quotient;
-    BigUnsigned remainder;
-    divide(v.c.num, den, quotient, remainder);
-    return remainder.isZero();
+    return divides(den, v.c.num);
 }
 
 Decimal decimalOf(const ExactReal& v, long long cutAt) {
@@ -237,9 +262,11 @@ Decimal decimalOf(const ExactReal& v, long long cutAt) {
             den = std::move(reduced);
             ++b;
         }
-        BigUnsigned q;
-        BigUnsigned remainder;
-        divide(v.c.num, den, q, remainder);
+        BigUnsigned q = v.c.num;
+        if (compare(den, BigUnsigned(1)) != 0) {
+            BigUnsigned remainder;
+            divide(v.c.num, den, q, remainder);
+        }
         const long long alpha = v.c.two - a;
         const long long beta = -b;
         const long long mu = std::min(alpha, beta);

@@ -31,8 +31,21 @@ std::size_t utf8Length(std::string_view text, std::size_t i) {
 // A JSON string: quotes, backslashes and control characters escaped; bytes that are not UTF-8
 // stand as U+FFFD.
 std::string quoted(std::string_view text) {
-    std::string out = "\"";
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
     for (std::size_t i = 0; i < text.size(); ++i) {
+        // A run of characters that stand as they are goes in one piece.
+        std::size_t end = i;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x20 &&
+               static_cast<unsigned char>(text[end]) < 0x7F && text[end] != '"' &&
+               text[end] != '\\')
+            ++end;
+        if (end > i) {
+            out.append(text.substr(i, end - i));
+            i = end - 1;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(text[i]);
         if (c == '"' || c == '\\') {
             out += '\\';
@@ -42,8 +55,6 @@ std::string quoted(std::string_view text) {
             out += "\\u00";
             out += kHex[c >> 4];
             out += kHex[c & 15];
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
         } else if (std::size_t n = utf8Length(text, i); n > 0) {
             out.append(text.substr(i, n));
             i += n - 1;
@@ -91,15 +102,16 @@ class JsonWriter {
     explicit JsonWriter(const Options& options) : options_(options) {}
 
     std::string decimal(const Decimal& d, const End* end = nullptr) const {
-        const Decimal shown = options_.digits > 0 ? cut(d, options_.digits) : d;
         Object o;
-        o.string("decimal", toText(shown));
+        o.string("decimal", toText(d, options_.digits));
         if (d.ends) {
             o.number("significantDigits", d.total);
         } else {
             o.null("significantDigits");
         }
-        o.boolean("complete", shown.complete);
+        o.boolean("complete",
+                  d.complete && (options_.digits == 0 ||
+                                 static_cast<long long>(d.digits.size()) <= options_.digits));
         if (end != nullptr) o.boolean("included", end->included);
         return o.done();
     }

@@ -25,6 +25,7 @@
 //
 // An operation's lines give its operands, exact and rounded results, error and exceptions, and
 // then the rounded result's own lines under "result:".
+#include <algorithm>
 #include <string>
 
 #include "explain/layouts.h"
@@ -76,14 +77,13 @@ class TextWriter {
 
     // A decimal as written, cut after --digits N of them, with a word on what is not shown.
     std::string decimal(const Decimal& d, bool countAlways = false) const {
-        const Decimal shown = options_.digits > 0 ? cut(d, options_.digits) : d;
-        std::string text = toText(shown);
+        std::string text = toText(d, options_.digits);
+        const auto length = static_cast<long long>(d.digits.size());
+        const long long shown = options_.digits > 0 ? std::min(length, options_.digits) : length;
         if (!d.ends) {
-            text += " (the first " + grouped(static_cast<long long>(shown.digits.size())) +
-                    " digits: it does not end)";
-        } else if (!shown.complete) {
-            text += " (" + grouped(static_cast<long long>(shown.digits.size())) + " of " +
-                    grouped(d.total) + " significant digits)";
+            text += " (the first " + grouped(shown) + " digits: it does not end)";
+        } else if (shown < d.total) {
+            text += " (" + grouped(shown) + " of " + grouped(d.total) + " significant digits)";
         } else if (countAlways && !d.digits.empty()) {
             text += " (" + grouped(d.total) +
                     (d.total == 1 ? " significant digit)" : " significant digits)");
@@ -142,7 +142,7 @@ std::string flagsText(const Flags& flags) {
 }
 
 std::string endText(const End& end, const Options& options) {
-    return toText(options.digits > 0 ? cut(end.value, options.digits) : end.value);
+    return toText(end.value, options.digits);
 }
 
 void writeValue(const ValueFacts& v, TextWriter& w, bool withFormat) {

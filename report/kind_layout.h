@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "textio/numeric/format.h"
+
 namespace realbits::report {
 
 struct TLine {
@@ -28,16 +30,18 @@ struct KindLayout {
     std::span<const TLine> tLines;
 };
 
-// The constants of a kind from its size in bytes and the width of its exponent field.
-constexpr KindLayout makeKindLayout(std::int32_t kind, std::int32_t exponentBits,
-                                    std::span<const TLine> tLines) {
-    std::int32_t storageBits = 8 * kind;
-    std::int32_t fractionBits = storageBits - exponentBits - 1;
-    std::int32_t bias = (1 << (exponentBits - 1)) - 1;
-    return KindLayout{kind,         storageBits,      exponentBits,
-                      fractionBits, fractionBits + 1, bias,
-                      bias,         1 - bias,         (1 << exponentBits) - 1,
-                      tLines};
+// The constants of a kind, each taken from the description of its format; the lines of the
+// fraction field must show its bits 1 to fractionBits, each once and in order (else no compile).
+constexpr KindLayout makeKindLayout(const numeric::Format& f, std::span<const TLine> tLines) {
+    int next = 1;
+    for (const TLine& line : tLines) {
+        if (line.first != next || line.last < line.first) throw "the T lines leave out a bit";
+        next = line.last + 1;
+    }
+    if (next != f.fractionBits + 1) throw "the T lines must end at the last fraction bit";
+    return KindLayout{f.storageBytes,      f.encodingBits, f.exponentBits, f.fractionBits,
+                      f.precision,         f.bias,         f.maxExponent,  f.minExponent,
+                      f.maxStoredExponent, tLines};
 }
 
 // The layout of kind 4, 8 or 16; any other number is a fault of the program (it throws).

@@ -1,9 +1,10 @@
 // The three real kinds, each described once: REAL(4), REAL(8) and REAL(16), the IEEE 754
-// binary32, binary64 and binary128 formats. A kind's description holds its storage and bits types,
-// its KindLayout (field widths, bias, exponent limits, the display lines of the fraction field),
-// its labels and the layouts of its report and range lines. The report and the range summary read
-// these descriptions and never branch on the kind number; `withKind` is the one place that turns
-// the number into a description.
+// binary32, binary64 and binary128 formats. A kind's description names its format (whose
+// description in textio/numeric/format.h gives every number: the platform type, the widths, the
+// bias, the exponent limits) and holds the presentation: its KindLayout (those numbers and the
+// display lines of the fraction field), its labels and the layouts of its report and range lines.
+// The report and the range summary read these descriptions and never branch on the kind number;
+// `withKind` is the one place that turns the number into a description.
 #pragma once
 
 #include <cstdint>
@@ -48,13 +49,14 @@ struct RangeLayouts {
 
 // REAL(4), binary32.
 struct Real4 {
-    using Real = float;
-    using Bits = std::uint32_t;
+    using Format = numeric::Binary32;
+    using Real = Format::Platform;
+    using Bits = numeric::UnsignedOfSize<Format::format.storageBytes>;
     // The fraction field as a number: iT, an integer of this type.
     using FractionNumber = std::int32_t;
 
     static constexpr TLine tLines[] = {{1, 23, "  (1-23)"}};
-    static constexpr KindLayout layout = makeKindLayout(4, 8, tLines);
+    static constexpr KindLayout layout = makeKindLayout(Format::format, tLines);
 
     static constexpr std::string_view fractionLead = "  T:";  // before the first fraction line
     static constexpr std::string_view fractionLegend = "iT = T ca intreg";
@@ -72,12 +74,13 @@ struct Real4 {
 
 // REAL(8), binary64.
 struct Real8 {
-    using Real = double;
-    using Bits = std::uint64_t;
+    using Format = numeric::Binary64;
+    using Real = Format::Platform;
+    using Bits = numeric::UnsignedOfSize<Format::format.storageBytes>;
     using FractionNumber = std::int64_t;
 
     static constexpr TLine tLines[] = {{1, 32, "  (1-32)"}, {33, 52, "  (33-52)"}};
-    static constexpr KindLayout layout = makeKindLayout(8, 11, tLines);
+    static constexpr KindLayout layout = makeKindLayout(Format::format, tLines);
 
     static constexpr std::string_view fractionLead = "T:";
     static constexpr std::string_view fractionLegend = "iT = T ca intreg";
@@ -97,15 +100,16 @@ struct Real8 {
 
 // REAL(16), binary128.
 struct Real16 {
-    using Real = real16;
-    using Bits = numeric::uint128;
+    using Format = numeric::Binary128;
+    using Real = Format::Platform;
+    using Bits = numeric::UnsignedOfSize<Format::format.storageBytes>;
     // The fraction field as a number: xT, an exact value of the kind itself, made of the first 63
     // bits and the rest, each read as an integer.
     using FractionNumber = real16;
 
     static constexpr TLine tLines[] = {
         {1, 32, "  (1-32)"}, {33, 64, "  (33-64)"}, {65, 96, "  (65-96)"}, {97, 112, "  (97-112)"}};
-    static constexpr KindLayout layout = makeKindLayout(16, 15, tLines);
+    static constexpr KindLayout layout = makeKindLayout(Format::format, tLines);
 
     static constexpr std::string_view fractionLead = "T:";
     static constexpr std::string_view fractionLegend = "xT = T ca real (pentru REAL(16))";

@@ -433,9 +433,13 @@ Descriptor listDirectedDescriptor(Item::Type type) {
             return {'G', 15, 7, 1, 2};
         case Item::Type::Real8:
             return {'G', 24, 15, 1, 3};
-        default:
+        case Item::Type::Real16:
             return {'G', 43, 33, 1, 4};
+        case Item::Type::Text:
+            break;
     }
+    // A text has no numeric field: editing it with this descriptor fails (61).
+    return {'I', 0};
 }
 
 int readBinaryField(std::string_view text, std::int32_t& target) {

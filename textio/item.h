@@ -33,9 +33,25 @@ struct Item {
     Item(double v) : type(Type::Real8), real8(v) {}
     Item(real16 v) : type(Type::Real16), realq(v) {}
 
-    bool isText() const { return type == Type::Text; }
-    bool isInteger() const { return type == Type::Int4 || type == Type::Int8; }
-    bool isReal() const { return type >= Type::Real4; }
+    enum class Group : std::uint8_t { Text, Integer, Real };
+    // The group of each type: a type left out of this switch does not compile.
+    static constexpr Group groupOf(Type t) {
+        switch (t) {
+            case Type::Text:
+                return Group::Text;
+            case Type::Int4:
+            case Type::Int8:
+                return Group::Integer;
+            case Type::Real4:
+            case Type::Real8:
+            case Type::Real16:
+                return Group::Real;
+        }
+        return Group::Text;
+    }
+    bool isText() const { return groupOf(type) == Group::Text; }
+    bool isInteger() const { return groupOf(type) == Group::Integer; }
+    bool isReal() const { return groupOf(type) == Group::Real; }
 };
 
 }  // namespace realbits::textio

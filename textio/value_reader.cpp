@@ -1,12 +1,11 @@
 #include "textio/value_reader.h"
 
 #include <bit>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "textio/failure.h"
+#include "textio/numeric/digit_text.h"
 #include "textio/numeric/numeric.h"
 
 namespace realbits::textio {
@@ -62,27 +61,13 @@ bool isSign(char c) {
     return c == '+' || c == '-';
 }
 
-// Eight characters tested at once for decimal digits: the result is zero when all are digits,
-// with no byte below '0' (the subtraction borrows) and none above '9' (the addition reaches the
-// high bit).
-std::uint64_t nonDigits(const char* p) {
-    const std::uint64_t chunk = numeric::loadEightBytes(p);
-    return ((chunk + 0x4646464646464646u) | (chunk - 0x3030303030303030u)) & 0x8080808080808080u;
-}
-bool eightDigits(const char* p) {
-    return nonDigits(p) == 0;
-}
-// Sixteen at once, for the longest answers: one test for two words.
+using numeric::eightDigits;
+using numeric::nonDigits;
+using numeric::valueOfEightDigits;
+
+// Sixteen digits tested at once, for the longest answers: one test for two words.
 bool sixteenDigits(const char* p) {
     return (nonDigits(p) | nonDigits(p + 8)) == 0;
-}
-
-// The number that eight digits' values write, the first digit in the lowest byte: pairs, then
-// fours, then the eight, each step one multiplication.
-std::uint64_t valueOfEightDigits(std::uint64_t values) {
-    values = (values * 10 + (values >> 8)) & 0x00FF00FF00FF00FFu;
-    values = (values * 100 + (values >> 16)) & 0x0000FFFF0000FFFFu;
-    return (values * 10000 + (values >> 32)) & 0xFFFFFFFFu;
 }
 
 // The end of the run of digits that starts at `pos`: long numbers pass sixteen digits at a
@@ -444,7 +429,7 @@ T infinity(bool negative) {
 // The quiet NaN whose fraction has only its highest bit set.
 template <class T>
 T quietNaN(bool negative) {
-    constexpr const numeric::Format& f = numeric::formatOf<T>;
+    constexpr const numeric::Format& f = numeric::TraitsOf<T>::format;
     using Bits = numeric::UnsignedOfSize<sizeof(T)>;
     const numeric::uint128 sign = negative ? f.signMask : 0;
     return std::bit_cast<T>(static_cast<Bits>(numeric::quietNaNEncoding(f) | sign));

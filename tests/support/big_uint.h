@@ -159,10 +159,20 @@ class BigUint {
         return digits;
     }
 
+    // Nine digits at a time.
     static BigUint fromDecimal(const std::string& digits) {
         BigUint r;
-        for (char c : digits)
-            r = r * BigUint(10) + BigUint(static_cast<unsigned>(c - '0'));
+        std::size_t i = 0;
+        for (std::size_t chunk = digits.size() % 9 == 0 ? 9 : digits.size() % 9; i < digits.size();
+             i += chunk, chunk = 9) {
+            std::uint32_t value = 0;
+            std::uint32_t scale = 1;
+            for (std::size_t k = i; k < i + chunk; ++k) {
+                value = value * 10 + static_cast<std::uint32_t>(digits[k] - '0');
+                scale *= 10;
+            }
+            r = r * BigUint(scale) + BigUint(value);
+        }
         return r;
     }
 

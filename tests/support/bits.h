@@ -1,6 +1,6 @@
-// The storage of binary32, binary64 and binary128 values: the layout of each format, the stored
-// bits of a value and back, and their hexadecimal text for the messages of tests that compare
-// encodings.
+// The encodings of the binary formats (binary16, bfloat16, binary32, binary64, the x87 extended
+// format, binary128), the stored bits of binary32, binary64 and binary128 values and back, and
+// their hexadecimal text for the messages of tests that compare encodings.
 #pragma once
 
 #include <bit>
@@ -12,12 +12,17 @@ namespace realbits::testing {
 
 using Uint128 = unsigned __int128;
 
-// The storage of a format: total bits, fraction bits, exponent bits, and what follows from them.
+// The encoding of a format: its bits in all (sign, exponent, the integer bit where it is stored,
+// fraction), the fraction bits below the integer bit, the exponent bits, whether the integer bit
+// is stored (the x87 extended format) rather than implied, and what follows from them.
 struct BinaryFormat {
     int storageBits;
     int fractionBits;
     int exponentBits;
+    bool explicitIntegerBit = false;
 
+    // The lowest bit of the exponent field.
+    constexpr int exponentShift() const { return fractionBits + (explicitIntegerBit ? 1 : 0); }
     // Significand bits, the hidden bit included.
     constexpr int precision() const { return fractionBits + 1; }
     constexpr int bias() const { return (1 << (exponentBits - 1)) - 1; }
@@ -28,9 +33,12 @@ struct BinaryFormat {
     constexpr int lowestExponent() const { return minExponent() - fractionBits; }
     constexpr int maxStoredExponent() const { return (1 << exponentBits) - 1; }
 };
+inline constexpr BinaryFormat kBinary16{16, 10, 5};
+inline constexpr BinaryFormat kBfloat16{16, 7, 8};
 inline constexpr BinaryFormat kBinary32{32, 23, 8};
 inline constexpr BinaryFormat kBinary64{64, 52, 11};
 inline constexpr BinaryFormat kBinary128{128, 112, 15};
+inline constexpr BinaryFormat kX87{80, 63, 15, true};
 
 template <class T>
 constexpr BinaryFormat formatOf() {

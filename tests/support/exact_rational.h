@@ -11,10 +11,10 @@
 
 namespace realbits::testing {
 
-// The encoding of +infinity.
+// The encoding of +infinity: the exponent field all ones (and the integer bit, where it is stored).
 inline Uint128 infinityBits(const BinaryFormat& format) {
-    Uint128 allOnes = (Uint128{1} << (format.storageBits - format.precision())) - 1;
-    return allOnes << (format.precision() - 1);
+    Uint128 exponent = static_cast<Uint128>(format.maxStoredExponent()) << format.exponentShift();
+    return exponent | (format.explicitIntegerBit ? Uint128{1} << format.fractionBits : 0);
 }
 
 // The sign bit of the format.
@@ -106,8 +106,9 @@ inline Rounded roundToNearestEven(const Rational& value, const BinaryFormat& for
     if (significand.bitLength() < p) return {m, false};  // subnormal or zero
     long biased = long{ulp} + (p - 1) + format.maxExponent();
     if (biased >= 2L * format.maxExponent() + 1) return {infinityBits(format), true};
-    Uint128 hidden = Uint128{1} << (p - 1);
-    return {(static_cast<Uint128>(biased) << (p - 1)) | (m - hidden), false};
+    // The exponent field above the fraction, and above the integer bit where that is stored.
+    Uint128 kept = format.explicitIntegerBit ? m : m - (Uint128{1} << (p - 1));
+    return {(static_cast<Uint128>(biased) << format.exponentShift()) | kept, false};
 }
 
 // A value digits * 10^exponent.
@@ -141,9 +142,14 @@ struct BinaryValue {
 inline BinaryValue valueOf(Uint128 bits, const BinaryFormat& format) {
     const int p = format.precision();
     Uint128 fraction = bits & ((Uint128{1} << (p - 1)) - 1);
-    int biased = static_cast<int>(bits >> (p - 1));
-    if (biased == 0) return {BigUint(fraction), format.minExponent() - (p - 1)};
-    return {BigUint(fraction | (Uint128{1} << (p - 1))), biased - format.maxExponent() - (p - 1)};
+    int biased = static_cast<int>((bits >> format.exponentShift()) &
+                                  static_cast<unsigned>(format.maxStoredExponent()));
+    // A stored integer bit counts as it stands (a pseudo-denormal has one at exponent field 0, an
+    // unnormal none above it); an implied one is 1 above the exponent field 0.
+    bool integerBit = format.explicitIntegerBit ? ((bits >> (p - 1)) & 1) != 0 : biased != 0;
+    Uint128 significand = fraction | (integerBit ? Uint128{1} << (p - 1) : 0);
+    int stored = biased == 0 ? 1 : biased;
+    return {BigUint(significand), stored - format.maxExponent() - (p - 1)};
 }
 
 }  // namespace realbits::testing

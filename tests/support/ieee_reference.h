@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/support/big_uint.h"
@@ -615,11 +616,13 @@ inline int significantDigitsOf(const Fraction& value) {
         ++twos;
     den = den >> twos;
     int fives = 0;
-    for (;;) {
-        BigUint reduced = den;
-        if (reduced.divideSmall(5) != 0) break;
-        den = reduced;
-        ++fives;
+    for (auto [power, count] : {std::pair{1220703125u, 13}, std::pair{5u, 1}}) {  // 5^13, then 5
+        for (;;) {
+            BigUint reduced = den;
+            if (reduced.divideSmall(power) != 0) break;
+            den = reduced;
+            fives += count;
+        }
     }
     BigUint quotient;
     BigUint remainder;

@@ -89,8 +89,13 @@ bool checkTyped(const Format& f, const Layout& l, const std::string& text, bool 
         if (!typed.isZero()) {
             const ieee::DecimalText r =
                 ieee::readDecimalText(explain::toText(e.typed.relativeError));
-            EXPECT_TRUE(ieee::statesValue(r, ieee::divide(error, typed)))
-                << explain::toText(e.typed.relativeError);
+            const Fraction relative = ieee::divide(error, typed);
+            EXPECT_TRUE(ieee::statesValue(r, relative)) << explain::toText(e.typed.relativeError);
+            // Whether it ends (not asked of the fractions of numbers far beyond every format, for
+            // the reference's sake).
+            if (relative.den.bitLength() < 40000) {
+                EXPECT_EQ(e.typed.relativeError.ends, ieee::significantDigitsOf(relative) >= 0);
+            }
         }
     }
     return !::testing::Test::HasFailure();

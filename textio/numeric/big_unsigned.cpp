@@ -110,6 +110,21 @@ void BigUnsigned::multiplyAdd(u64 factor, u64 addend) {
     if (factor == 0) trim();
 }
 
+void BigUnsigned::multiplyAdd(uint128 factor, uint128 addend) {
+    const auto low = static_cast<u64>(factor);
+    const auto high = static_cast<u64>(factor >> 64);
+    assert(high >> 63 == 0);  // so that no step below overflows 128 bits
+    uint128 carry = addend;
+    for (u64& limb : limbs_) {
+        const uint128 first = static_cast<uint128>(limb) * low + static_cast<u64>(carry);
+        carry = static_cast<uint128>(limb) * high + (carry >> 64) + (first >> 64);
+        limb = static_cast<u64>(first);
+    }
+    limbs_.push_back(static_cast<u64>(carry));
+    limbs_.push_back(static_cast<u64>(carry >> 64));
+    trim();
+}
+
 void BigUnsigned::multiplyByPowerOfFive(long long n) {
     assert(n >= 0);
     if (limbs_.empty() || n == 0) return;
@@ -294,10 +309,10 @@ void divide(const BigUnsigned& a, const BigUnsigned& b, BigUnsigned& quotient,
         if (estimate > ~u64{0}) estimate = ~u64{0};
         BigUnsigned product = divisor;
         product.multiplyAdd(static_cast<u64>(estimate), 0);
-        product <<= static_cast<long long>(64 * j);
+        product <<= 64 * static_cast<long long>(j);
         while (compare(rest, product) < 0) {
             --estimate;
-            product -= divisor << static_cast<long long>(64 * j);
+            product -= divisor << 64 * static_cast<long long>(j);
         }
         rest -= product;
         quotient.limbs_[j] = static_cast<u64>(estimate);
@@ -324,16 +339,52 @@ BigUnsigned BigUnsigned::powerOfTen(long long n) {
 
 std::string BigUnsigned::toDecimal() const {
     if (isZero()) return "0";
-    BigUnsigned rest = *this;
-    std::string reversed;
-    while (!rest.isZero()) {
-        std::uint32_t chunk = rest.divideSmall(1000000000u);
-        for (int i = 0; i < 9; ++i, chunk /= 10)
-            reversed += static_cast<char>('0' + chunk % 10);
+    // Nineteen digits at a time from the last: a division of the rest by 10^19, a limb at a time,
+    // by multiplying with its precomputed inverse (10^19 has its top bit set, as the method wants;
+    // Moller and Granlund, "Improved division by invariant integers"). Four such divisions go
+    // down the limbs together, each taking the quotient limb of the one before as it comes: their
+    // remainders are four chains of steps that do not wait for one another.
+    constexpr u64 kTen19 = 10000000000000000000u;
+    constexpr u64 kInverse = static_cast<u64>(~uint128{0} / kTen19);  // less 2^64, dropped
+    constexpr int kChains = 4;
+    std::vector<u64> rest = limbs_;
+    std::size_t size = rest.size();
+    // At most 20 digits a limb (2^64 < 10^20), written from the end.
+    std::string text(size * 20 + 19 * kChains, '0');
+    std::size_t at = text.size();
+    // (r, limb) / 10^19 for r < 10^19: the quotient; r becomes the remainder.
+    auto step = [](u64& r, u64 limb) {
+        uint128 q = static_cast<uint128>(kInverse) * r;
+        q += (static_cast<uint128>(r + 1) << 64) | limb;
+        u64 quotient = static_cast<u64>(q >> 64);
+        u64 remainder = limb - quotient * kTen19;
+        if (remainder > static_cast<u64>(q)) {
+            --quotient;
+            remainder += kTen19;
+        }
+        if (remainder >= kTen19) {
+            ++quotient;
+            remainder -= kTen19;
+        }
+        r = remainder;
+        return quotient;
+    };
+    while (size > 0) {
+        u64 r[kChains] = {};
+        for (std::size_t i = size; i-- > 0;) {
+            u64 limb = rest[i];
+            for (u64& remainder : r)
+                limb = step(remainder, limb);
+            rest[i] = limb;
+        }
+        while (size > 0 && rest[size - 1] == 0)
+            --size;
+        for (u64 chunk : r) {
+            for (int i = 0; i < 19; ++i, chunk /= 10)
+                text[--at] = static_cast<char>('0' + chunk % 10);
+        }
     }
-    while (reversed.size() > 1 && reversed.back() == '0')
-        reversed.pop_back();
-    return {reversed.rbegin(), reversed.rend()};
+    return text.substr(text.find_first_not_of('0', at));
 }
 
 }  // namespace realbits::numeric

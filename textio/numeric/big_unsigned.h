@@ -34,6 +34,8 @@ class BigUnsigned {
 
     // this = this * factor + addend.
     void multiplyAdd(std::uint64_t factor, std::uint64_t addend);
+    // The same with a factor and an addend of two words: half the passes over a long number.
+    void multiplyAdd(uint128 factor, uint128 addend);
     // this *= 5^n and this *= 10^n, from a small table of powers rather than factor by factor.
     void multiplyByPowerOfFive(long long n);
     void multiplyByPowerOfTen(long long n);

@@ -82,14 +82,14 @@ auto encodingOf(T x) {
 // The value of a finite nonzero x, without its sign.
 template <class T>
 BinaryValue binaryValueOf(T x) {
-    const ExactValue v = exactValue(formatOf<T>, encodingOf(x));
+    const ExactValue v = exactValue(TraitsOf<T>::format, encodingOf(x));
     return {v.significand, v.exponent};
 }
 
 // Digits of the integer part: |x| < 2^exponent has at most floor(exponent * log10(2)) + 1.
 template <class T>
 std::size_t integerDigitBound(T x) {
-    constexpr const Format& f = formatOf<T>;
+    constexpr const Format& f = TraitsOf<T>::format;
     const int stored = fieldsOf(f, encodingOf(x)).exponent;
     const int exponent = (stored > 0 ? stored : 1) - f.bias + 1;
     return exponent > 0 ? static_cast<std::size_t>(floorLog10OfPowerOfTwo(exponent)) + 2 : 1;
@@ -190,7 +190,7 @@ int significantKept(T x, int n, char* digits) {
 // other to the exact conversion.
 template <class T>
 void fromDecimalKept(const DecimalDigits& number, T& result) {
-    constexpr const Format& f = formatOf<T>;
+    constexpr const Format& f = TraitsOf<T>::format;
     if (!number.platformText.empty() && number.significant <= maxExactDigits(f)) {
         decimalToBinary(number.platformText, result);
         return;

@@ -22,6 +22,24 @@ constexpr PowersOfTen makePowersOfTen() {
 }
 inline constexpr PowersOfTen kTens = makePowersOfTen();
 
+// Eight characters tested at once for decimal digits: the result is zero when all are digits,
+// with no byte below '0' (the subtraction borrows) and none above '9' (the addition reaches the
+// high bit).
+inline std::uint64_t nonDigits(const char* p) {
+    const std::uint64_t chunk = loadEightBytes(p);
+    return ((chunk + 0x4646464646464646u) | (chunk - 0x3030303030303030u)) & 0x8080808080808080u;
+}
+inline bool eightDigits(const char* p) {
+    return nonDigits(p) == 0;
+}
+// The number that eight digits' values write, the first digit in the lowest byte: pairs, then
+// fours, then the eight, each step one multiplication.
+inline std::uint64_t valueOfEightDigits(std::uint64_t values) {
+    values = (values * 10 + (values >> 8)) & 0x00FF00FF00FF00FFu;
+    values = (values * 100 + (values >> 16)) & 0x0000FFFF0000FFFFu;
+    return (values * 10000 + (values >> 32)) & 0xFFFFFFFFu;
+}
+
 // The number of decimal digits of value (1 for 0), for a value below 10^38.
 inline int digitCount(uint128 value) {
     assert(value < kTens.value[38]);
@@ -31,9 +49,9 @@ inline int digitCount(uint128 value) {
     return count;
 }
 
-// The `count` last decimal digits of value, zeros in front.
+// value as `count` decimal digits (at least its own), zeros in front.
 inline void writeDigits(std::uint64_t value, int count, char* out) {
-    assert(count >= 0 && count <= 20);
+    assert(count >= 0 && (count >= 20 || value < kTens.value[count]));
     static constexpr char kPairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -48,9 +66,9 @@ inline void writeDigits(std::uint64_t value, int count, char* out) {
     if (i == 1) out[0] = static_cast<char>('0' + value % 10);
 }
 
-// value (below 10^38) as `count` decimal digits, zeros in front.
+// value (below 10^38) as `count` decimal digits (at least its own), zeros in front.
 inline void writeDecimal(uint128 value, int count, char* out) {
-    assert(count >= 0 && count <= 38 && (count == 38 || value < kTens.value[count]));
+    assert(value < kTens.value[38] && count >= 0 && (count >= 38 || value < kTens.value[count]));
     constexpr std::uint64_t kTen19 = 10000000000000000000u;
     if (count <= 19) return writeDigits(static_cast<std::uint64_t>(value), count, out);
     auto high = static_cast<std::uint64_t>(value / kTen19);

@@ -3,6 +3,9 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 #include "textio/numeric/big_unsigned.h"
 #include "textio/numeric/digit_text.h"
@@ -44,6 +47,7 @@ struct Fixed {
     }
     // The 128 bits from bit `shift` up.
     constexpr u128 bitsFrom(int shift) const {
+        assert(shift >= 0);
         int limb = shift / 64;
         int bit = shift % 64;
         auto at = [&](int i) { return i < N ? w[i] : u64{0}; };
@@ -125,8 +129,10 @@ struct CoarsePower {
 };
 
 // 10^s = 10^(20a) * 10^b with 0 <= b < 20 (10^19 < 2^64: the fine powers are one limb) and
-// |a| <= 256: 10^5120 lies beyond every binary128 value and the exponent of every number the
-// conversions are given (those of decimal numbers are at most 4,932 and at least -5,004).
+// |a| <= 256: 10^5120 lies beyond every value of the formats (the widest exponent field, 15
+// bits, reaches 10^4933) and the exponent of every number the conversions are given (those of
+// decimal numbers lie between the zero and the overflow decades, less 37; the digits of a value
+// are asked for here only with |s| below 5,100).
 constexpr int kStep = 20;
 constexpr int kCoarse = 256;
 
@@ -428,6 +434,17 @@ constexpr long long zeroDecade(const Format& f) {
     return floorLog10OfPowerOfTwo(f.subnormalExponent - 1);
 }
 
+// Every format's decimal numbers lie within the table of powers of ten.
+constexpr bool withinThePowers() {
+    for (const Format* f : kFormats) {
+        if (overflowDecade(*f) > kStep * kCoarse || zeroDecade(*f) - 38 < -kStep * kCoarse) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(withinThePowers(), "a format reaches beyond the table of powers of ten");
+
 // The significant digits of a decimal number as one integer N with N * 10^s equal to the number,
 // or, for more than `limit` of them, to a number that rounds as it does: the digits cut there
 // with a 1 appended (the last significant digit is never 0, so the cut dropped a nonzero).
@@ -438,26 +455,40 @@ BigUnsigned& digitsNumber(const DecimalDigits& number, long long limit, long lon
         s = number.exponent;
         return N;
     }
-    long long taken = number.significant < limit ? number.significant : limit;
+    const long long taken = number.significant < limit ? number.significant : limit;
     N.assign(0);
-    u64 chunk = 0;
-    int chunkDigits = 0;
     const char* p = number.mantissa.data() + number.first;
-    for (long long k = 0; k < taken; ++p) {
-        if (*p == '.') continue;
-        chunk = chunk * 10 + static_cast<u64>(*p - '0');
-        ++k;
-        if (++chunkDigits == 19) {
-            N.multiplyAdd(kPowers.fine[19], chunk);
-            chunk = 0;
-            chunkDigits = 0;
+    // Nineteen digits to a word (eight at a time where there is no point among them), two words
+    // taken in by one pass over the number.
+    auto word = [&p](int count) {
+        u64 chunk = 0;
+        for (int got = 0; got < count;) {
+            if (count - got >= 8 && eightDigits(p)) {
+                chunk = chunk * 100000000u +
+                        valueOfEightDigits(loadEightBytes(p) ^ 0x3030303030303030u);
+                p += 8;
+                got += 8;
+            } else if (*p == '.') {
+                ++p;
+            } else {
+                chunk = chunk * 10 + static_cast<u64>(*p++ - '0');
+                ++got;
+            }
         }
+        return chunk;
+    };
+    for (long long k = 0; k < taken;) {
+        const int want = taken - k < 38 ? static_cast<int>(taken - k) : 38;
+        const int first = want > 19 ? want - 19 : want;
+        u128 chunk = word(first);
+        if (want > first) chunk = chunk * kPowers.fine[19] + word(19);
+        N.multiplyAdd(kTens.value[want], chunk);
+        k += want;
     }
-    if (chunkDigits > 0) N.multiplyAdd(kPowers.fine[chunkDigits], chunk);
     // The leading digit's weight is 10^(exponent + count - 1).
     s = number.exponent + number.count - taken;
     if (taken < number.significant) {
-        N.multiplyAdd(10, 1);
+        N.multiplyAdd(u64{10}, u64{1});
         --s;
     }
     return N;
@@ -563,7 +594,7 @@ int fixedDigits(BinaryValue v, int places, std::string& digits) {
     std::string rounded;
     if (count > 0) {
         rounded.resize(static_cast<std::size_t>(count));
-        if (roundDigits(all, rounded.size(), rounded.data())) rounded.insert(rounded.begin(), '1');
+        if (roundDigits(all, rounded.size(), rounded.data())) rounded.push_back('0');  // 10^count
     } else if (count == 0 && (all[0] > '5' || (all[0] == '5' && all.size() > 1))) {
         rounded = "1";  // above one half of the last place (one half itself goes to 0, even)
     }

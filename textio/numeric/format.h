@@ -115,13 +115,11 @@ struct Binary128 {
 // Every format, in one list: a new format is its description above and its name here.
 using AllFormats = std::tuple<Binary16, Bfloat16, Binary32, Binary64, X87Extended, Binary128>;
 
-template <class Tuple>
-struct FormatTable;
 template <class... Traits>
-struct FormatTable<std::tuple<Traits...>> {
-    static constexpr std::array<const Format*, sizeof...(Traits)> formats{&Traits::format...};
-};
-inline constexpr auto kFormats = FormatTable<AllFormats>::formats;
+constexpr std::array<const Format*, sizeof...(Traits)> listOf(const std::tuple<Traits...>*) {
+    return {&Traits::format...};
+}
+inline constexpr auto kFormats = listOf(static_cast<const AllFormats*>(nullptr));
 
 // The format of that name ("binary16", ..., "x87", "binary128"), or nullptr.
 constexpr const Format* findFormat(std::string_view name) {
@@ -131,8 +129,8 @@ constexpr const Format* findFormat(std::string_view name) {
     return nullptr;
 }
 
-// The traits of the format whose platform type is T (float, double, real16). A type no format
-// names is a compile error.
+// The traits of the format whose platform type is T (float, double, real16): TraitsOf<T>::format
+// is its description. A type that no format names is a compile error.
 template <class F, class T>
 constexpr bool hasPlatformType() {
     if constexpr (requires { typename F::Platform; }) {
@@ -149,8 +147,6 @@ struct TraitsOfT<T, std::tuple<First, Rest...>, true>
                          TraitsOfT<T, std::tuple<Rest...>, sizeof...(Rest) != 0>> {};
 template <class T>
 using TraitsOf = typename TraitsOfT<T>::type;
-template <class T>
-inline constexpr const Format& formatOf = TraitsOf<T>::format;
 
 // ----- an encoding's classes, fields and value -----
 
@@ -277,7 +273,8 @@ constexpr uint128 encodeFinite(const Format& f, uint128 significand, int weight)
     }
     uint128 stored = 0;
     if (significand >> f.fractionBits != 0) {
-        stored = static_cast<uint128>(weight - f.subnormalExponent + 1);
+        const int field = weight - f.subnormalExponent + 1;
+        stored = static_cast<uint128>(field);
         if (stored >= static_cast<uint128>(f.maxStoredExponent)) return infinityEncoding(f);
     }
     const uint128 kept = f.explicitIntegerBit ? significand : significand & f.fractionMask;

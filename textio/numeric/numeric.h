@@ -11,10 +11,10 @@
 //
 // Worked examples (from the tests):
 //   significantDigits(0.1f, 9, d)      d = "100000001", returns 0    (0.100000001 * 10^0)
-//   significantDigits(9.9995, 4, d)    d = "1000", returns 2  (9.9995 is just above 9.9995)
+//   significantDigits(9.96, 2, d)      d = "10", returns 2    (9.96 rounds up to 10)
 //   fixedDigits(2.5, 0, d)             d = "2", returns 1     (a tie goes to the even digit)
 //   fixedDigits(real16(0.375), 2, d)   d = "38", returns 0    (0.375 rounds to .38, even)
-//   fromDecimal of "1e-50" into a float gives +0; of "3.4028236e38" the largest finite float
+//   fromDecimal of 1e-50 into a float gives +0, of 3.4028235e38 the largest finite float
 #pragma once
 
 #include <bit>

@@ -9,9 +9,10 @@
 #include "textio/numeric/platform.h"
 #include "textio/numeric/printed_length.h"
 
-static_assert(LDBL_MANT_DIG == 113, "long double is not binary128 here");
-
 namespace realbits::numeric {
+
+static_assert(LDBL_MANT_DIG == Binary128::format.precision, "long double is not binary128 here");
+
 namespace {
 
 std::size_t format(real16 x, const char* form, int digits, char* buffer, std::size_t size) {

@@ -1,0 +1,77 @@
+// The program's big integers in decimal, both ways, and their square root, against the tests'
+// own big integer (tests/support/big_uint.h): numbers of every size up to thousands of digits,
+// at the edges of the groups of digits the conversions work in.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "tests/support/big_uint.h"
+#include "textio/numeric/big_unsigned.h"
+
+namespace realbits::testing {
+namespace {
+
+using numeric::BigUnsigned;
+
+BigUnsigned fromReference(const BigUint& v) {
+    BigUnsigned r;
+    for (int i = v.bitLength(); i-- > 0;) {
+        r <<= 1;
+        if (v.bit(i)) r += BigUnsigned(1);
+    }
+    return r;
+}
+
+std::string randomDigits(std::mt19937_64& rng, std::size_t count) {
+    std::string digits(1, static_cast<char>('1' + rng() % 9));
+    while (digits.size() < count)
+        digits += static_cast<char>('0' + rng() % 10);
+    return digits;
+}
+
+TEST(BigUnsignedText, DecimalDigitsBothWays) {
+    std::mt19937_64 rng(2026);
+    std::vector<std::string> texts = {"0", "1", "9", "10"};
+    // Around the groups of 19 digits, and of four such groups.
+    for (int digits : {18, 19, 20, 37, 38, 39, 75, 76, 77, 152, 153}) {
+        texts.push_back(std::string(static_cast<std::size_t>(digits), '9'));
+        std::string power(static_cast<std::size_t>(digits) + 1, '0');
+        power[0] = '1';
+        texts.push_back(power);
+        texts.push_back(randomDigits(rng, static_cast<std::size_t>(digits)));
+    }
+    for (std::size_t digits = 200; digits < 6000; digits = digits * 3 / 2)
+        texts.push_back(randomDigits(rng, digits));
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 40));
+        const BigUnsigned v = BigUnsigned::fromDecimal(text);
+        EXPECT_EQ(v.toDecimal(), text);
+        // The same number built bit by bit from the reference's reading of the text.
+        EXPECT_TRUE(fromReference(BigUint::fromDecimal(text)) == v);
+    }
+    // Powers of two, as the reference writes them.
+    for (int n : {63, 64, 127, 128, 1023, 1074, 16383, 16494}) {
+        EXPECT_EQ(BigUnsigned::powerOfTwo(n).toDecimal(), (BigUint(1) << n).decimal()) << n;
+    }
+}
+
+TEST(BigUnsignedText, SquareRootIsTheFloorOfTheRoot) {
+    std::mt19937_64 rng(2027);
+    std::vector<std::string> texts = {"0", "1", "2", "3", "4", "15", "16", "17", "99", "100"};
+    for (std::size_t digits : {19u, 20u, 38u, 39u, 77u, 300u, 2000u})
+        texts.push_back(randomDigits(rng, digits));
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 40));
+        const BigUnsigned n = BigUnsigned::fromDecimal(text);
+        const BigUnsigned r = squareRoot(n);
+        const BigUnsigned next = r + BigUnsigned(1);
+        EXPECT_LE(compare(r * r, n), 0);
+        EXPECT_GT(compare(next * next, n), 0);
+        // A square's root is exact.
+        EXPECT_TRUE(squareRoot(n * n) == n);
+    }
+}
+
+}  // namespace
+}  // namespace realbits::testing
