@@ -258,11 +258,12 @@ function unavailable(text) {
 downloadButton.addEventListener('click', download);
 newRunButton.addEventListener('click', () => newRun());
 
-// Served, the page keeps its files for the next visit without a network, and can be installed.
+// Served, the page keeps its files for the next visit without a network, and can be installed:
+// a moment after the first prompt, so that keeping them takes nothing from the start.
 function offerOffline() {
     if (source.inline || !('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol))
         return;
-    navigator.serviceWorker.register('sw.js').catch(() => {});
+    setTimeout(() => navigator.serviceWorker.register('sw.js').catch(() => {}), 1000);
 }
 
 // The panels beside the console: one shows at a time; arrow keys go from tab to tab.

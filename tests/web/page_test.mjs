@@ -151,11 +151,15 @@ function startStaticServer(folder) {
     });
 }
 
-// What the page and its workers hold once what they no longer use is collected.
+// What the page and its workers hold once what they no longer use is collected, and the memory
+// it took is given back (which the collector does a moment after it).
 async function collectGarbage(page) {
-    for (const client of [page._client(), ...page.workers().map((worker) => worker.client)]) {
-        await client.send('HeapProfiler.enable');
-        await client.send('HeapProfiler.collectGarbage');
+    for (let round = 0; round < 2; ++round) {
+        for (const client of [page._client(), ...page.workers().map((worker) => worker.client)]) {
+            await client.send('HeapProfiler.enable');
+            await client.send('HeapProfiler.collectGarbage');
+        }
+        await new Promise((done) => setTimeout(done, 1000));
     }
 }
 
@@ -475,6 +479,13 @@ describe('a long run', () => {
                 if (values % 1000 === 0) marks.push(i + 2);
             });
             const {page, close} = await openPage({width: 1366, height: 768});
+            // Where the run starts: a page that has run a dialogue before (its terminal drawn and
+            // scrolled, the module's code optimized), at the first prompt of a new run.
+            const warmUp = golden('kind16');
+            await paste(page, warmUp.answers.map((line) => `${line}\r`).join(''));
+            await waitForState(page, 'ended');
+            await page.click('#new-run');
+            await waitForState(page, 'reading');
             await collectGarbage(page);
             const before = browserMemory(browser.process().pid);
             let peak = before;
