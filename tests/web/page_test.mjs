@@ -891,21 +891,30 @@ describe('the result file explained', () => {
         await close();
     });
 
-    test('keyboard only: Tab leaves the terminal, the arrow keys go from tab to tab', async () => {
-        const {page, close} = await openPage({width: 1366, height: 768});
-        assert.equal(
-            await page.evaluate(() => document.activeElement.closest('#terminal') !== null), true);
-        await page.keyboard.press('Tab');
-        assert.equal(await page.evaluate(() => document.activeElement.closest('#terminal')), null);
-        await page.focus('#tab-file');
-        await page.keyboard.press('ArrowRight');
-        assert.equal(await page.evaluate(() => document.activeElement.id), 'tab-explorer');
-        await page.keyboard.press('ArrowRight');
-        assert.equal(await page.evaluate(() => document.activeElement.id), 'tab-glossary');
-        assert.equal(await page.$eval('#panel-glossary', (node) => node.hidden), false);
-        assert.equal(await page.$eval('#panel-file', (node) => node.hidden), true);
-        await close();
-    });
+    test(
+        'keyboard only: Tab leaves the terminal, the arrow keys go from tab to tab; the screen-reader mode',
+        async () => {
+            const {page, close} = await openPage({width: 1366, height: 768});
+            assert.equal(
+                await page.evaluate(() => document.activeElement.closest('#terminal') !== null),
+                true);
+            await page.keyboard.press('Tab');
+            assert.equal(
+                await page.evaluate(() => document.activeElement.closest('#terminal')), null);
+            await page.focus('#tab-file');
+            await page.keyboard.press('ArrowRight');
+            assert.equal(await page.evaluate(() => document.activeElement.id), 'tab-explorer');
+            await page.keyboard.press('ArrowRight');
+            assert.equal(await page.evaluate(() => document.activeElement.id), 'tab-glossary');
+            assert.equal(await page.$eval('#panel-glossary', (node) => node.hidden), false);
+            assert.equal(await page.$eval('#panel-file', (node) => node.hidden), true);
+            // The terminal's screen-reader mode: its lines in an accessibility tree.
+            await page.click('#screen-reader');
+            await page.waitForFunction(
+                () => document.querySelector('#terminal .xterm-accessibility-tree')
+                          ?.textContent.includes('REAL(kind). Introdu'));
+            await close();
+        });
 });
 
 // What the machine's own build explains of `value` in `format`: its JSON.
