@@ -37,7 +37,8 @@ export class ReportScanner {
     // The reports completed since the last call, from a ResultText.
     scan(text, decoder) {
         const found = [];
-        const complete = text.lineEnds;  // the lines that have their line end
+        const complete = text.lineEnds;             // the lines that have their line end
+        this.next = Math.min(this.next, complete);  // a cut takes lines away from the end
         while (this.next < complete) {
             // Only the type line and the lines that start with x or b are read.
             const first = text.store[text.starts[this.next]];

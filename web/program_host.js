@@ -4,11 +4,12 @@
 // thread is never blocked by a read; input typed ahead is read at once.
 //
 // What the run does reaches the page as messages, through `post(message, transfer)`:
-//   { type: 'flush', output, files, reads, waiting }  what happened since the last flush:
+//   { type: 'flush', output, files, reads, waiting, received }  what happened since the last flush:
 //       output: [{ descriptor, bytes }] of the standard output (1) and error output (2), in order;
 //       files: for each file of the folder, what changed ({ name, from, bytes, size }: the bytes
 //       from `from` on, up to its size), or undefined when no file changed; reads: the count of
-//       console reads so far; waiting: whether the program now waits for input;
+//       console reads so far; waiting: whether the program now waits for input; received: the
+//       pieces of input the run has had so far (the page may have sent more meanwhile);
 //   { type: 'exit', status }  after the last flush, the program's exit status;
 //   { type: 'crash', message }  after the last flush, when the module failed.
 // A flush goes out whenever the program waits, at the end, and while it works at least every few

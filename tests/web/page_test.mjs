@@ -892,7 +892,7 @@ describe('the result file explained', () => {
     });
 
     test(
-        'keyboard only: Tab leaves the terminal, the arrow keys go from tab to tab; the screen-reader mode',
+        'keyboard only: Tab leaves the terminal, arrows go from tab to tab; the screen-reader mode',
         async () => {
             const {page, close} = await openPage({width: 1366, height: 768});
             assert.equal(
