@@ -1069,8 +1069,8 @@ describe('the explorer', () => {
         });
 });
 
-describe('the page stays on the local servers', () => {
-    test('every request went to a local server and was answered from the page folder', () => {
+describe('the page stays on the local server', () => {
+    test('every request went to the local server and was answered from the page folder', () => {
         assert.ok(requested.length > 0);
         const local =
             [origin, staticServer.url, 'blob:', 'data:', pathToFileURL(dirname(singlePage)).href];
