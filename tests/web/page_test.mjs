@@ -348,7 +348,7 @@ const endText = (status) => `The run ended with exit status ${status}.`;
 const textOf = (page, selector) => page.$eval(selector, (node) => node.textContent);
 
 // Types a recorded run into the page and checks what the terminal, the status and the result
-// file show.
+// file show, and the result file's bytes.
 async function typeRecordedRun(page, run) {
     for (const line of run.answers)
         await answer(page, line);
@@ -359,6 +359,8 @@ async function typeRecordedRun(page, run) {
     assert.equal(await textOf(page, '#status'), endText(run.status));
     assert.equal(await textOf(page, '#stop-line'), '');
     assert.equal(await textOf(page, '#file-name'), run.resultFile);
+    const file = await page.evaluate(() => [...window.realbitsPage.resultFile().bytes]);
+    assert.deepEqual(Buffer.from(file), run.resultBytes);
 }
 
 describe('the page runs the recorded dialogues', () => {
@@ -388,8 +390,6 @@ describe('served by a plain static server', () => {
             const run = golden(name);
             const {page, close} = await openPage({url: staticServer.url});
             await typeRecordedRun(page, run);
-            const file = await page.evaluate(() => [...window.realbitsPage.resultFile().bytes]);
-            assert.deepEqual(Buffer.from(file), run.resultBytes);
             await close();
         });
     }
@@ -679,8 +679,6 @@ describe('offline and installable', () => {
         await waitForState(page, 'reading');
         const run = golden('kind4');
         await typeRecordedRun(page, run);
-        const file = await page.evaluate(() => [...window.realbitsPage.resultFile().bytes]);
-        assert.deepEqual(Buffer.from(file), run.resultBytes);
         await page.close();
     });
 });
@@ -691,8 +689,6 @@ describe('opened from disk', () => {
         const {page, close} = await openPage({url: pathToFileURL(singlePage).href});
         assert.equal(await page.evaluate(() => window.realbitsPage.runsIn()), 'worker');
         await typeRecordedRun(page, run);
-        const file = await page.evaluate(() => [...window.realbitsPage.resultFile().bytes]);
-        assert.deepEqual(Buffer.from(file), run.resultBytes);
         await close();
     });
 
@@ -701,14 +697,13 @@ describe('opened from disk', () => {
         const {page, close} = await openPage({
             url: pathToFileURL(singlePage).href,
             beforeLoad: () => {
-                window.Worker = function
-                Worker() { throw new DOMException('no workers here', 'SecurityError'); };
+                window.Worker = class {
+                    constructor() { throw new DOMException('no workers here', 'SecurityError'); }
+                };
             },
         });
         assert.equal(await page.evaluate(() => window.realbitsPage.runsIn()), 'page');
         await typeRecordedRun(page, run);
-        const file = await page.evaluate(() => [...window.realbitsPage.resultFile().bytes]);
-        assert.deepEqual(Buffer.from(file), run.resultBytes);
         await close();
     });
 
