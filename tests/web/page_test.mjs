@@ -22,7 +22,7 @@
 // printing its address ("python3 -m http.server" by default: see startStaticServer).
 import assert from 'node:assert/strict';
 import {spawn, spawnSync} from 'node:child_process';
-import {existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync} from 'node:fs';
+import {cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync} from 'node:fs';
 import {createRequire} from 'node:module';
 import {tmpdir} from 'node:os';
 import {delimiter, dirname, join, resolve} from 'node:path';
@@ -683,7 +683,7 @@ describe('offline and installable', () => {
     });
 });
 
-describe('opened from disk', () => {
+describe('opened from disk, and where it cannot start', () => {
     test('the one-file form runs', async () => {
         const run = golden('kind8');
         const {page, close} = await openPage({url: pathToFileURL(singlePage).href});
@@ -705,6 +705,28 @@ describe('opened from disk', () => {
         assert.equal(await page.evaluate(() => window.realbitsPage.runsIn()), 'page');
         await typeRecordedRun(page, run);
         await close();
+    });
+
+    test('a page whose program cannot be loaded says so at the top', async () => {
+        const folder = mkdtempSync(join(tmpdir(), 'realbits-page-'));
+        cpSync(pageDir, folder, {recursive: true});
+        rmSync(join(folder, 'realbits.wasm'));
+        const own = await startServer({folder, port: 0});
+        const context = await browser.createBrowserContext();
+        const page = await context.newPage();
+        await page.goto(own.url);
+        await waitForState(page, 'unavailable');
+        const notice = await page.$eval('#notice', (node) => ({
+                                                       shown: getComputedStyle(node).visibility,
+                                                       top: node.getBoundingClientRect().top,
+                                                       text: node.textContent,
+                                                   }));
+        assert.deepEqual([notice.shown, notice.top], ['visible', 0]);
+        assert.match(notice.text, /^The program could not be loaded: realbits.wasm: 404 /);
+        assert.match(await textOf(page, '#status'), /^The program could not be loaded/);
+        await context.close();
+        own.server.close();
+        rmSync(folder, {recursive: true, force: true});
     });
 
     test('the folder form says in one line at the top what to do', async () => {
