@@ -26,12 +26,13 @@ const kFieldNames = {
 };
 
 // The values of the dialogue's reports in a result file, read as the file grows: for each report
-// its kind, its echo line ("x: ...") and its bits (from its "bx:" lines).
+// its kind, its echo line ("x: ..."), the number of that line, and its bits (from its "bx:" lines).
 export class ReportScanner {
     constructor() {
         this.next = 0;  // the first line not yet read
         this.kind = null;
         this.echo = '';
+        this.echoLine = 0;
     }
 
     // The reports completed since the last call, from a ResultText.
@@ -51,7 +52,10 @@ export class ReportScanner {
                 const kind = /^ Tipul: REAL\((4|8|16)\)$/.exec(line);
                 this.kind = kind ? Number(kind[1]) : null;
             }
-            if (line.startsWith('x:')) this.echo = line;
+            if (line.startsWith('x:')) {
+                this.echo = line;
+                this.echoLine = this.next;
+            }
             if (line.startsWith('bx:') && this.kind) {
                 let bits = line.slice(3);
                 let lines = 1;
@@ -62,7 +66,7 @@ export class ReportScanner {
                 }
                 bits = bits.replace(/ /g, '');
                 if (/^[01]+$/.test(bits) && bits.length === 8 * this.kind)
-                    found.push({kind: this.kind, echo: this.echo, bits});
+                    found.push({kind: this.kind, echo: this.echo, bits, line: this.echoLine});
                 this.next += lines;
                 continue;
             }
@@ -352,8 +356,7 @@ export class Explorer {
     // A value the dialogue reported ({ kind, echo, bits }): listed, and shown when the explorer
     // follows the dialogue.
     note(report) {
-        const format = kKindFormats[report.kind];
-        const encoding = encodingOf(BigInt(`0b${report.bits}`), report.bits.length);
+        const {format, encoding} = Explorer.valueOf(report);
         const item = make('li', {}, make('button', {
                               type: 'button',
                               className: 'dialogue-value',
@@ -367,6 +370,14 @@ export class Explorer {
         if (!this.follow.checked) return;
         this.latest = {encoding, format};
         if (this.visible) this.showLatest();
+    }
+
+    // A report's value as explain takes it: { format, encoding }.
+    static valueOf(report) {
+        return {
+            format: kKindFormats[report.kind],
+            encoding: encodingOf(BigInt(`0b${report.bits}`), report.bits.length),
+        };
     }
 
     // Shows the latest value of the dialogue, once the explain before it has ended: a long run

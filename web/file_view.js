@@ -16,9 +16,10 @@ export function visible(text) {
 
 export class FileView {
     // `view`: the scrolling element; `meaning`: where a line's meaning goes; `hint`: its text when
-    // no line is chosen.
-    constructor({view, meaning, hint}) {
+    // no line is chosen; `action(line)`: what the chosen line offers ({ label, run }) or null.
+    constructor({view, meaning, hint, action = () => null}) {
         this.view = view;
+        this.action = action;
         this.meaning = meaning;
         this.hint = hint;
         this.decoder = new TextDecoder();
@@ -187,9 +188,19 @@ export class FileView {
             const meaning = explainLine(this.text.line(line, this.decoder), this.kind);
             text = `Line ${line + 1}: ${meaning || 'no meaning of its own.'}`;
         }
-        if (text !== this.drawnMeaning) {
-            this.drawnMeaning = text;
-            this.meaning.textContent = text;
+        // The chosen line's action (the value of its report to the explorer), after its meaning.
+        const action = line >= 0 && line === this.selected ? this.action(line) : null;
+        const drawn = `${text}\n${action?.label ?? ''}`;
+        if (drawn === this.drawnMeaning) return;
+        this.drawnMeaning = drawn;
+        this.meaning.replaceChildren(text);
+        if (action) {
+            const button = document.createElement('button');
+            button.type = 'button';
+            button.className = 'line-action';
+            button.textContent = action.label;
+            button.addEventListener('click', action.run);
+            this.meaning.append(' ', button);
         }
     }
 }

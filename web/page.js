@@ -96,13 +96,47 @@ function command(args, input = '') {
 const explorer = new Explorer({panel: element('panel-explorer'), command: (args) => command(args)});
 element('tab-explorer').hidden = false;
 let scanner = new ReportScanner();
+let reports = [];  // the reports of the result file shown, in order
 const scanDecoder = new TextDecoder();
 
 const fileView = new FileView({
     view: element('file-view'),
     meaning: element('line-meaning'),
     hint: 'Point at a line, tap it, or choose it with the arrow keys to read what it means.',
+    action: (line) => {
+        const report = reportAt(line);
+        if (!report) return null;
+        return {
+            label: 'Show this value in the explorer',
+            run: () => {
+                const {format, encoding} = Explorer.valueOf(report);
+                choose(element('tab-explorer'));
+                explorer.explain(encoding, format);
+            },
+        };
+    },
 });
+
+// The report that a line of the result file belongs to: from its echo line to its closing line of
+// dashes.
+function reportAt(line) {
+    let low = 0;
+    let high = reports.length;
+    while (low < high) {
+        const middle = (low + high) >> 1;
+        if (reports[middle].line <= line) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    const report = reports[low - 1];
+    if (!report || !shown) return null;
+    for (let at = report.line; at < line; ++at) {
+        if (shown.line(at, scanDecoder) === '-'.repeat(50)) return null;
+    }
+    return report;
+}
 
 function showFile(text) {
     if (text !== shown) {
@@ -128,9 +162,18 @@ function applyFiles(changes) {
     files = next;
     showFile(changes.length > 0 ? files.get(changes[changes.length - 1].name) : null);
     // The values the file reports go to the explorer (the last few of a long run at once).
-    if (shown !== before) scanner = new ReportScanner();
+    if (shown !== before) {
+        scanner = new ReportScanner();
+        reports = [];
+    }
     if (shown) {
-        for (const report of scanner.scan(shown, scanDecoder).slice(-12))
+        const found = scanner.scan(shown, scanDecoder);
+        // A cut of the file takes its reports from there on.
+        while (reports.length > 0 && found.length > 0 &&
+               reports[reports.length - 1].line >= found[0].line)
+            reports.pop();
+        reports.push(...found);
+        for (const report of found.slice(-12))
             explorer.note(report);
     }
 }
@@ -224,6 +267,7 @@ async function newRun() {
     files = new Map();
     showFile(null);
     scanner = new ReportScanner();
+    reports = [];
     explorer.clearDialogue();
     setState('loading', 'Loading the program...');
     try {

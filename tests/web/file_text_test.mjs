@@ -107,7 +107,7 @@ describe('the meaning of a result file\'s lines', () => {
 });
 
 describe('the values the reports give the explorer', () => {
-    test('each report of the recorded runs, with its echo and all its bits, once', () => {
+    test('each report of the recorded runs, with its echo, its line and all its bits, once', () => {
         for (const name of ['kind4', 'kind8', 'kind16']) {
             const recorded = recordedFile(name);
             const lines = recorded.toString('latin1').split('\r\n');
@@ -116,8 +116,8 @@ describe('the values the reports give the explorer', () => {
                 if (!line.startsWith('bx:')) return;
                 const bits =
                     (line.slice(3) + (name === 'kind16' ? lines[i + 1] : '')).replace(/ /g, '');
-                expected.push(
-                    {kind: Number(/REAL\((\d+)\)/.exec(lines[1])[1]), echo: lines[i - 1], bits});
+                const kind = Number(/REAL\((\d+)\)/.exec(lines[1])[1]);
+                expected.push({kind, echo: lines[i - 1], bits, line: i - 1});
             });
             // The file comes in two pieces, the second starting inside a report.
             const text = new ResultText(name);

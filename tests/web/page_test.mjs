@@ -882,31 +882,43 @@ describe('the layout', () => {
 });
 
 describe('the result file explained', () => {
-    test('a line\'s meaning on hover, on a tap and with the arrow keys', async () => {
-        const run = golden('kind8');
-        const {page, close} = await openPage({width: 1366, height: 768});
-        await paste(page, run.answers.slice(0, 3).map((line) => `${line}\r`).join(''));
-        await waitForState(page, 'reading');
-        await page.waitForFunction(() => document.querySelectorAll('.file-line').length > 20);
-        const lineWith = (text) => page.evaluateHandle(
-            (wanted) => [...document.querySelectorAll('.file-line')].find(
-                (row) => row.textContent === wanted),
-            text);
-        const meaning = () => textOf(page, '#line-meaning');
+    test(
+        'a line\'s meaning on hover, on a tap and with the arrow keys; its value to the explorer',
+        async () => {
+            const run = golden('kind8');
+            const {page, close} = await openPage({width: 1366, height: 768});
+            await paste(page, run.answers.slice(0, 3).map((line) => `${line}\r`).join(''));
+            await waitForState(page, 'reading');
+            await page.waitForFunction(() => document.querySelectorAll('.file-line').length > 20);
+            const lineWith = (text) => page.evaluateHandle(
+                (wanted) => [...document.querySelectorAll('.file-line')].find(
+                    (row) => row.textContent === wanted),
+                text);
+            const meaning = () => textOf(page, '#line-meaning');
 
-        await (await lineWith('  S:0')).hover();
-        assert.match(await meaning(), /^Line \d+: S: the sign bit, 0: a positive sign\.$/);
-        await (await lineWith('E_stocat = 1023;  E =0;')).click();
-        const chosen = await meaning();
-        assert.match(chosen, /E_stocat less the bias 1023/);
-        await page.mouse.move(1, 1);  // the pointer leaves: the chosen line's meaning stays
-        assert.equal(await meaning(), chosen);
-        await page.keyboard.press('ArrowDown');
-        assert.match(await meaning(), /^Line \d+: Sig: the significand/);
-        await page.keyboard.press('End');
-        assert.match(await meaning(), /the end of this value's report/i);
-        await close();
-    });
+            await (await lineWith('  S:0')).hover();
+            assert.match(await meaning(), /^Line \d+: S: the sign bit, 0: a positive sign\.$/);
+            await (await lineWith('E_stocat = 1023;  E =0;')).click();
+            const chosen = await meaning();
+            assert.match(chosen, /E_stocat less the bias 1023/);
+            await page.mouse.move(1, 1);  // the pointer leaves: the chosen line's meaning stays
+            assert.equal(await meaning(), chosen);
+            await page.keyboard.press('ArrowDown');
+            assert.match(await meaning(), /^Line \d+: Sig: the significand/);
+            await page.keyboard.press('End');
+            assert.match(await meaning(), /the end of this value's report/i);
+            // A line of a report offers its value to the explorer; a line of the legend does not.
+            await page.keyboard.press('Home');
+            assert.equal(await page.$('#line-meaning .line-action'), null);
+            await (await lineWith('  S:0')).click();
+            await page.click('#line-meaning .line-action');
+            await page.waitForFunction(
+                () => window.realbitsPage.explorer.state().value === '0x3FF0000000000000');
+            assert.equal(await page.$eval('#panel-explorer', (node) => node.hidden), false);
+            assert.equal(
+                await page.evaluate(() => window.realbitsPage.explorer.state().format), 'binary64');
+            await close();
+        });
 
     test(
         'keyboard only: Tab leaves the terminal, arrows go from tab to tab; the screen-reader mode',
