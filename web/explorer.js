@@ -182,10 +182,19 @@ export class Explorer {
         this.value.value = value;
         this.format.value = format;
         const run = ++this.runs;
-        const {status, stdout, stderr} =
-            await this.command(['explain', '--json', '--format', format, value]);
+        let status;
+        let stdout;
+        let stderr;
+        let json;
+        try {
+            ({status, stdout, stderr} =
+                 await this.command(['explain', '--json', '--format', format, value]));
+            json = stdout.trim() ? JSON.parse(stdout.trim().split('\n')[0]) : null;
+        } catch (error) {
+            if (run === this.runs) this.problem.textContent = `explain failed: ${error.message}`;
+            return null;
+        }
         if (run !== this.runs) return this.json;
-        const json = stdout.trim() ? JSON.parse(stdout.trim().split('\n')[0]) : null;
         if (status !== 0 || !json || json.kind === 'error') {
             this.problem.textContent = stderr.trim() || `explain ended with exit status ${status}`;
             return null;
