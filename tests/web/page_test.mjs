@@ -4,10 +4,12 @@
 // its prompt, and the downloaded result file must be the recorded one byte for byte. Random
 // dialogues pasted at once must give what the machine's own build gives; a pasted 5,000-value
 // REAL(16) run must keep its pace and its memory; Ctrl+C, Ctrl+D and New run must do what they
-// say; the page must load offline after one visit, open from disk in its one-file form, keep its
-// text inside its boxes at a desktop's, a phone's and a 200% zoomed size, and pass axe-core with
-// no serious or critical finding. No request may leave the local servers. Prints the page's
-// weight, the time to the first prompt and the long run's figures, and saves screenshots.
+// say; the explorer, driven by clicks and keys, must show what the machine's own realbits explain
+// --json says, in every format; the page must load offline after one visit, open from disk in its
+// one-file form, keep its text inside its boxes at a desktop's, a phone's and a 200% zoomed size,
+// and pass axe-core with no serious or critical finding. No request may leave the local servers.
+// Prints the page's weight, the time to the first prompt and the long run's figures, and saves
+// screenshots (the dialogue, the explorer and the glossary at each size).
 //
 //   node tests/web/page_test.mjs
 //
