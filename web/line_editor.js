@@ -35,20 +35,27 @@ export class LineEditor {
     // `echo(text)` writes to the terminal; `send(bytes)` hands bytes to the program; `end()` is the
     // end of input; `interrupt()` the control-C event.
     constructor({echo, send, end, interrupt}) {
-        this.echo = echo;
+        this.show = echo;
+        this.echoed = '';  // what the keys of one input echo, shown at once
         this.send = send;
         this.end = end;
         this.interrupt = interrupt;
         this.line = [];  // the characters typed on the current line
     }
 
-    // What the terminal reports for a key or a paste.
+    // What the terminal reports for a key or a paste. The echo of a whole paste goes to the
+    // terminal in one piece.
     input(data) {
         // Cursor and function keys come as escape sequences; a console line has no use for them.
         if (data.startsWith(kEscape)) return;
         for (const character of data)
             this.key(character);
+        const text = this.echoed;
+        this.echoed = '';
+        if (text) this.show(text);
     }
+
+    echo(text) { this.echoed += text; }
 
     key(character) {
         switch (character) {
@@ -96,6 +103,9 @@ export class LineEditor {
                 this.echo(character);
         }
     }
+
+    // What was typed on the current line and not yet handed over is dropped.
+    clear() { this.line = []; }
 
     hand(bytes) {
         this.line = [];

@@ -1,6 +1,5 @@
-// Serves the page's folder on this machine, cross-origin isolated (the program's console reads
-// wait on a SharedArrayBuffer, which a browser allows only then), with nothing allowed from
-// elsewhere:
+// Serves the page's folder on this machine, with nothing allowed from elsewhere (the page runs
+// from any static server; this one also isolates it from other origins):
 //
 //   node web/server.mjs [FOLDER] [--port N] [--host ADDRESS]
 //
@@ -17,6 +16,7 @@ const kTypes = {
     '.js': 'text/javascript; charset=utf-8',
     '.mjs': 'text/javascript; charset=utf-8',
     '.css': 'text/css; charset=utf-8',
+    '.json': 'application/json; charset=utf-8',
     '.wasm': 'application/wasm',
     '.png': 'image/png',
     '.svg': 'image/svg+xml',
@@ -25,7 +25,7 @@ const kTypes = {
 
 // Every response: cross-origin isolated, and the page may load, run and connect to nothing but
 // this server (the terminal widget sets styles of its own, hence inline styles; the program is
-// compiled WebAssembly).
+// compiled WebAssembly; its worker, service worker and manifest come from here too).
 const kHeaders = {
     'Cross-Origin-Opener-Policy': 'same-origin',
     'Cross-Origin-Embedder-Policy': 'require-corp',
@@ -67,10 +67,20 @@ async function answer(root, request, response, cache) {
         response.end('not found\n');
         return {status: 404, bytes: 0};
     }
+    // A browser that has the file (its service worker keeping the page's files, for one) asks
+    // whether it changed: the same size and time of change is the same file.
+    const tag = `W/"${info.size.toString(36)}-${Math.round(info.mtimeMs).toString(36)}"`;
     const headers = {
         ...kHeaders,
-        'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream'
+        'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream',
+        ETag: tag,
     };
+    const known = (request.headers['if-none-match'] ?? '').split(',').map((each) => each.trim());
+    if (known.includes(tag)) {
+        response.writeHead(304, headers);
+        response.end();
+        return {status: 304, bytes: 0};
+    }
     let body = await readFile(file);
     if (/\bgzip\b/.test(request.headers['accept-encoding'] ?? '') &&
         !/^image\/png/.test(headers['Content-Type'])) {
@@ -131,7 +141,16 @@ async function main(args) {
             `server.mjs: ${folder} holds no page; build it first (the target realbits_page)\n`);
         process.exit(2);
     }
-    const {url} = await startServer({folder, host, port});
+    let url;
+    try {
+        ({url} = await startServer({folder, host, port}));
+    } catch (error) {
+        if (error.code !== 'EADDRINUSE') throw error;
+        process.stderr.write(
+            `server.mjs: port ${port} on ${host} is in use; choose another with ` +
+            '--port N (--port 0 takes any free port)\n');
+        process.exit(1);
+    }
     process.stdout.write(`realbits page: open ${url} (Ctrl+C stops the server)\n`);
 }
 

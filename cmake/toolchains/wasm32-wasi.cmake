@@ -20,9 +20,11 @@ set(CMAKE_RANLIB llvm-ranlib-14 CACHE FILEPATH "Archive indexer")
 
 # printf and strtold with long double (binary128 here) live in a library of their own; the stack
 # is 1 MiB (the linker's default is 64 KiB); the C libraries' debugging information stays out of
-# the module (its function names stay, for the stack of a crash).
+# the module (its function names stay, for the stack of a crash); the area where the page keeps the
+# call stack of a program that waits for input is exported (textio/os/wasi_system.cpp).
 set(CMAKE_CXX_STANDARD_LIBRARIES "-lc-printscan-long-double")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-z,stack-size=1048576 -Wl,--strip-debug")
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-Wl,-z,stack-size=1048576 -Wl,--strip-debug -Wl,--export-if-defined=realbits_suspension_area")
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

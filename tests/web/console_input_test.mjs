@@ -1,16 +1,15 @@
 // The page's console input without a browser: the line editing (what a key echoes and what the
-// program receives) and the hand-over of the input through the shared buffer, read by read.
+// program receives) and the input's way to the program, read by read.
 //
 //   node tests/web/console_input_test.mjs
 import assert from 'node:assert/strict';
 import {dirname, join, resolve} from 'node:path';
 import {describe, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
-import {Worker} from 'node:worker_threads';
 
 const web = join(resolve(dirname(fileURLToPath(import.meta.url)), '../..'), 'web');
 const {LineEditor} = await import(join(web, 'line_editor.js'));
-const {Channel, Delivery, Feeder, makeChannelBuffer} = await import(join(web, 'channel.js'));
+const {Delivery, InputQueue} = await import(join(web, 'input_queue.js'));
 
 const bytes = (...values) => [...new TextEncoder().encode(values.join(''))];
 
@@ -131,24 +130,38 @@ describe('line editing', () => {
     }
 });
 
-// One program read of `size` bytes through the buffer, with the page answering it the way it
-// does when the worker asks (here on the same thread, so the answer is there before the wait).
-function read(channel, feeder, size) {
-    const {kind, bytes: data} = channel.receive(size, (wanted) => feeder.requested(wanted));
-    return [kind, [...data]];
+
+test('the echo of a paste goes to the terminal in one piece', () => {
+    const pieces = [];
+    const editor = new LineEditor({
+        echo: (text) => pieces.push(text),
+        send: () => {},
+        end: () => {},
+        interrupt: () => {},
+    });
+    editor.input('8\rdemo\r0.1\ry\r');
+    editor.input('n');
+    assert.deepEqual(pieces, ['8\ndemo\n0.1\ny\n', 'n']);
+});
+
+// One program read of `size` bytes: the piece it gets, as [kind, bytes], or null when there is
+// none yet.
+function read(input, size) {
+    const piece = input.take(size);
+    return piece && [piece.kind, [...piece.bytes]];
 }
 
-describe('the input through the shared buffer', () => {
+describe('the input on its way to the program', () => {
     const cases = [
         {
             what: 'a line typed ahead waits for the read',
-            typed: (f) => f.pushBytes(new Uint8Array(bytes('8\n'))),
-            sizes: [100],
-            reads: [[Delivery.bytes, bytes('8\n')]]
+            typed: (input) => input.pushBytes(new Uint8Array(bytes('8\n'))),
+            sizes: [100, 100],
+            reads: [[Delivery.bytes, bytes('8\n')], null]
         },
         {
             what: 'a line longer than the read comes in pieces',
-            typed: (f) => f.pushBytes(new Uint8Array(bytes('12345\n'))),
+            typed: (input) => input.pushBytes(new Uint8Array(bytes('12345\n'))),
             sizes: [2, 2, 100],
             reads: [
                 [Delivery.bytes, bytes('12')], [Delivery.bytes, bytes('34')],
@@ -157,91 +170,63 @@ describe('the input through the shared buffer', () => {
         },
         {
             what: 'each line is a read of its own',
-            typed: (f) => {
-                f.pushBytes(new Uint8Array(bytes('a\n')));
-                f.pushBytes(new Uint8Array(bytes('b\n')));
+            typed: (input) => {
+                input.pushBytes(new Uint8Array(bytes('a\n')));
+                input.pushBytes(new Uint8Array(bytes('b\n')));
             },
             sizes: [100, 100],
             reads: [[Delivery.bytes, bytes('a\n')], [Delivery.bytes, bytes('b\n')]]
         },
         {
             what: 'the end of input is a read of no bytes, and input may follow it',
-            typed: (f) => {
-                f.pushEnd();
-                f.pushBytes(new Uint8Array(bytes('y\n')));
+            typed: (input) => {
+                input.pushEnd();
+                input.pushBytes(new Uint8Array(bytes('y\n')));
             },
-            sizes: [100, 100],
-            reads: [[Delivery.end, []], [Delivery.bytes, bytes('y\n')]]
+            sizes: [100, 100, 100],
+            reads: [[Delivery.end, []], [Delivery.bytes, bytes('y\n')], null]
         },
         {
             what: 'the stop event drops what was typed ahead',
-            typed: (f) => {
-                f.pushBytes(new Uint8Array(bytes('1\n')));
-                f.interrupt();
+            typed: (input) => {
+                input.pushBytes(new Uint8Array(bytes('1\n')));
+                input.interrupt();
             },
-            sizes: [100],
-            reads: [[Delivery.interrupt, []]]
+            sizes: [100, 100],
+            reads: [[Delivery.interrupt, []], null]
+        },
+        {
+            what: 'input that has ended for good gives the end of input at every read after it',
+            typed: (input) => {
+                input.pushBytes(new Uint8Array(bytes('8\nx\n')));
+                input.close();
+            },
+            sizes: [3, 100, 100, 100],
+            reads: [
+                [Delivery.bytes, bytes('8\nx')], [Delivery.bytes, bytes('\n')], [Delivery.end, []],
+                [Delivery.end, []]
+            ]
         },
     ];
     for (const {what, typed, sizes, reads} of cases) {
         test(what, () => {
-            const buffer = makeChannelBuffer(64);
-            const channel = new Channel(buffer);
-            const feeder = new Feeder(buffer);
-            typed(feeder);
-            assert.deepEqual(sizes.map((size) => read(channel, feeder, size)), reads);
+            const input = new InputQueue();
+            typed(input);
+            assert.deepEqual(sizes.map((size) => read(input, size)), reads);
         });
     }
 
-    test('a line longer than the buffer comes in pieces of the buffer', () => {
-        const buffer = makeChannelBuffer(16);
-        const channel = new Channel(buffer);
-        const feeder = new Feeder(buffer);
-        const line = 'x'.repeat(40) + '\n';
-        feeder.pushBytes(new TextEncoder().encode(line));
-        const pieces =
-            [read(channel, feeder, 1000), read(channel, feeder, 1000), read(channel, feeder, 1000)];
-        assert.deepEqual(pieces.map(([, data]) => data.length), [16, 16, 9]);
-        assert.equal(pieces.map(([, data]) => String.fromCharCode(...data)).join(''), line);
-    });
-
-    test(
-        'a reader on another thread sleeps until the line is typed', {timeout: 10000}, async () => {
-            const buffer = makeChannelBuffer(64);
-            const feeder = new Feeder(buffer);
-            const reader = new Worker(
-                `
-      const { parentPort, workerData } = require('node:worker_threads');
-      import(workerData.channel).then(({ Channel }) => {
-        const channel = new Channel(workerData.buffer);
-        for (let i = 0; i < 2; ++i) {
-          const ask = (size) => parentPort.postMessage({ asked: size });
-          const { kind, bytes } = channel.receive(100, ask);
-          parentPort.postMessage({ kind, bytes: [...bytes] });
-        }
-      });`,
-                {eval: true, workerData: {buffer, channel: join(web, 'channel.js')}});
-            const received = [];
-            const done = new Promise((finish, fail) => {
-                reader.on('error', fail);
-                reader.on('message', (message) => {
-                    if (message.asked === undefined) {
-                        received.push([message.kind, message.bytes]);
-                        if (received.length === 2) finish();
-                        return;
-                    }
-                    feeder.requested(message.asked);
-                    // The reader waits; the line comes a moment later, the end of input after it.
-                    setTimeout(
-                        () =>
-                            (received.length === 0 ?
-                                 feeder.pushBytes(new Uint8Array(bytes('16\n'))) :
-                                 feeder.pushEnd()),
-                        30);
-                });
-            });
-            await done;
-            await reader.terminate();
-            assert.deepEqual(received, [[Delivery.bytes, bytes('16\n')], [Delivery.end, []]]);
+    test('a read that finds nothing waits for the next piece, and only for it', async () => {
+        const input = new InputQueue();
+        let arrived = false;
+        const waited = input.arrival().then(() => {
+            arrived = true;
         });
+        await new Promise((done) => setTimeout(done, 20));
+        assert.equal(arrived, false);
+        input.pushBytes(new Uint8Array(bytes('16\n')));
+        await waited;
+        assert.deepEqual(read(input, 100), [Delivery.bytes, bytes('16\n')]);
+        assert.equal(input.received, 1);
+    });
 });

@@ -1,9 +1,11 @@
 // The page's local server: every answer cross-origin isolated and limited to this server, files of
 // the folder only (no way out of it, also not through a symbolic link), the bytes of the file as
-// they are (compressed when the browser asks for it), and GET and HEAD only.
+// they are (compressed when the browser asks for it, not again when it has them), and GET and
+// HEAD only; as a command, a port in use is said in words that name --port.
 //
 //   node tests/web/server_test.mjs
 import assert from 'node:assert/strict';
+import {spawn} from 'node:child_process';
 import {mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync} from 'node:fs';
 import {request} from 'node:http';
 import {tmpdir} from 'node:os';
@@ -110,10 +112,60 @@ describe('the local server', () => {
         assert.equal(served.at(-1).bytes, answer.body.length);
     });
 
+    test('a file the browser has is not sent again unless it changed', async () => {
+        const first = await fetchRaw('/vendor/a.js');
+        assert.match(first.headers.etag, /^W\/"/);
+        const again =
+            await fetchRaw('/vendor/a.js', {headers: {'If-None-Match': first.headers.etag}});
+        assert.deepEqual([again.status, again.body.length], [304, 0]);
+        writeFileSync(join(folder, 'vendor', 'a.js'), 'export const a = 22;\n');
+        const changed =
+            await fetchRaw('/vendor/a.js', {headers: {'If-None-Match': first.headers.etag}});
+        assert.deepEqual(
+            [changed.status, changed.body.toString()], [200, 'export const a = 22;\n']);
+        writeFileSync(join(folder, 'vendor', 'a.js'), 'export const a = 1;\n');
+    });
+
     test('HEAD answers without a body; other methods are refused', async () => {
         const head = await fetchRaw('/vendor/a.js', {method: 'HEAD'});
         assert.deepEqual([head.status, head.body.length], [200, 0]);
         const post = await fetchRaw('/index.html', {method: 'POST'});
         assert.deepEqual([post.status, post.headers.allow], [405, 'GET, HEAD']);
+    });
+});
+
+describe('the server as a command', () => {
+    // Runs web/server.mjs with `args` until it ends or has said where it listens; resolves to
+    // its exit status (null while it still runs, then it is stopped) and what it said.
+    function serve(args) {
+        const child = spawn(process.execPath, [join(repository, 'web/server.mjs'), ...args]);
+        let out = '';
+        let err = '';
+        child.stdout.on('data', (chunk) => {
+            out += chunk;
+            if (out.includes('\n')) child.kill();
+        });
+        child.stderr.on('data', (chunk) => {
+            err += chunk;
+        });
+        return new Promise((done) => child.on('close', (status) => done({status, out, err})));
+    }
+
+    test('a port in use ends it with a word of --port', async () => {
+        const {port} = new URL(origin);
+        const {status, out, err} = await serve([folder, '--port', port]);
+        assert.deepEqual([status, out], [1, '']);
+        assert.equal(
+            err,
+            `server.mjs: port ${port} on 127.0.0.1 is in use; choose another with --port N ` +
+                '(--port 0 takes any free port)\n');
+    });
+
+    test('a free port: it says where to open the page', async () => {
+        const {out, err} = await serve([folder, '--port', '0']);
+        assert.match(
+            out,
+            /^realbits page: open http:\/\/127\.0\.0\.1:\d+\/ \(Ctrl\+C stops the server\)\n$/);
+        assert.equal(err, '');
     });
 });

@@ -11,11 +11,18 @@
 //
 // WASI has no file locks either: the run goes on without one, as on a file system that cannot
 // lock.
+//
+// A host whose console input arrives while the host itself goes on (a page in a browser) suspends
+// the program in a console read and resumes it once the input is there. The page's module is
+// transformed after linking so that it can be suspended that way (binaryen's Asyncify): while the
+// program waits, what its WebAssembly call stack held is kept in an area of its memory, which
+// the host finds at realbits_suspension_area.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #include "textio/failure.h"
@@ -93,4 +100,22 @@ System& hostSystem() {
 // There are no signals to register: the control-C event comes through the console's reads.
 void installStopHandlers() {}
 
+// The area where a suspended program's call stack is kept: the address of the end of what is
+// kept, the address of the end of the area, then the area (64 KiB). It is set up before the
+// program starts, so a host can use it at the first read; the linker exports its address (the
+// build's linker flags).
+constexpr std::size_t kSuspensionWords = 16384;
+struct SuspensionArea {
+    std::uint32_t* kept;
+    std::uint32_t* end;
+    std::uint32_t words[kSuspensionWords];
+};
+
 }  // namespace realbits::os
+
+extern "C" {
+constinit realbits::os::SuspensionArea realbits_suspension_area{
+    &realbits_suspension_area.words[0],
+    &realbits_suspension_area.words[0] + realbits::os::kSuspensionWords,
+    {}};
+}
