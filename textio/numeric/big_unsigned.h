@@ -1,6 +1,7 @@
 // Unsigned integers of any size, for the exact steps of the conversions (the comparisons next to a
 // rounding boundary, every digit of a value) and for exact arithmetic on values.
 //
+// Worked examples (from the tests):
 //   BigUnsigned::powerOfFive(30).toDecimal()            "931322574615478515625"
 //   (BigUnsigned(1) << 100).toDecimal()                  "1267650600228229401496703205376"
 //   divide(BigUnsigned(1000), BigUnsigned(7), q, r)      q = 142, r = 6

@@ -3,6 +3,7 @@
 // and exact value of an encoding are read through it. An encoding travels as a uint128 holding
 // it in its low `encodingBits` bits.
 //
+// Worked examples (from the tests):
 //   binary16   1.0 is 0x3C00, the largest finite 0x7BFF = 65504, the smallest subnormal 0x0001
 //              = 2^-24 (significand 1, exponent -24)
 //   bfloat16   1.0 is 0x3F80; 0x7F80 is infinity, 0x7FC0 the quiet NaN, 0x7F81 a signalling NaN
