@@ -157,8 +157,15 @@ void installStopHandlers() {
     struct sigaction action {};
     action.sa_handler = onStopEvent;
     sigfillset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGQUIT, SIGHUP})
+    for (int signal : {SIGINT, SIGQUIT, SIGHUP}) {
+        // Ignored by the process that started this one (nohup, a shell's job in the background):
+        // it stays so, as that process expects.
+        struct sigaction inherited {};
+        if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+            continue;
+        }
         ::sigaction(signal, &action, nullptr);
+    }
 
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -169,6 +176,18 @@ void installStopHandlers() {
     // A stop signal that the starting process held back is pending now, and handled at once.
     sigset_t signals = stopSignals();
     ::sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
+void restoreDefaultStopEvents() {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    for (int signal : {SIGINT, SIGQUIT, SIGHUP}) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == onStopEvent) {
+            ::sigaction(signal, &byDefault, nullptr);
+        }
+    }
 }
 
 }  // namespace realbits::os
