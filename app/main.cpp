@@ -144,6 +144,9 @@ int main(int argc, char** argv) {
     os::System& system = os::hostSystem();
     textio::ResultFile resultFile(system);
     if (argc >= 2 && std::string_view(argv[1]) == "explain") {
+        // A command of its own, whose stop is a plain tool's: the console's stop events end it
+        // as the platform ends any program, with no line.
+        os::restoreDefaultStopEvents();
         const std::vector<std::string_view> arguments(argv + 2, argv + argc);
         const explain::Outcome outcome = explain::runExplain(system, arguments);
         switch (outcome.failure) {

@@ -39,7 +39,7 @@ constexpr std::string_view kUsage =
     "  --help      show this text and exit\n"
     "\n"
     "A value that cannot be read is one line on the error output; the others are still\n"
-    "explained, and the exit status is 3. See realbits(1) for the fields and the JSON.\n";
+    "explained, and the exit status is 3. See " REALBITS_MANUAL " for the fields and the JSON.\n";
 
 struct FormatName {
     std::string_view name;

@@ -76,6 +76,7 @@ set(realbits_posix_only
   Opening.TooManyOpenFiles*
   Writing.AResultFileOnAFullDevice*
   Writing.AResultFileThatCannotBeCut*
+  Unprivileged.AFifo*
   */Opening.*/AUnixSocket*
   */Opening.*/ALoopOfSymbolicLinks*
   Memory.RunningOut*

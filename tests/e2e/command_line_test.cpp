@@ -1,9 +1,19 @@
 // The command line, read as GNU programs read theirs: --help and --version answer and exit 0, the
 // first of them deciding; an unknown option or an operand is refused with status 3 and a hint;
-// a failed write of either answer is failure 38 of the console; without arguments the dialogue
-// starts.
+// a failed write of either answer is failure 38 of the console; both help texts name the manual
+// that comes with the program; a stop signal ends realbits explain as it ends any plain tool;
+// without arguments the dialogue starts.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/expected_texts.h"
 #include "tests/support/program_run.h"
 
 namespace realbits::testing {
@@ -105,6 +115,64 @@ TEST(CommandLine, AnAnswerThatCannotBeWrittenIsFailure38) {
         }
     }
 }
+
+// Both help texts send the reader to the manual that the platform's program comes with: the
+// page realbits(1), or on Windows its text beside the program.
+TEST(CommandLine, BothHelpTextsNameTheManualThatComesWithTheProgram) {
+    const bool windows = programUnderTest().windows;
+    const std::string manual = windows ? "realbits.txt" : "realbits(1)";
+    const std::string other = windows ? "realbits(1)" : "realbits.txt";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"explain", "--help"}}) {
+        SCOPED_TRACE(arguments.back() + " of " + arguments.front());
+        TempDir dir;
+        RunResult result = runWith(dir, arguments);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_NE(result.out.find(manual), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find(other), std::string::npos) << result.out;
+    }
+}
+
+struct ExplainStop {
+    int signal;
+    const char* name;
+};
+
+void PrintTo(const ExplainStop& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ExplainStopEvent : public ::testing::TestWithParam<ExplainStop> {};
+
+// realbits explain is a plain tool: a stop signal while it reads its values ends it by the
+// signal's default action (a shell shows status 128 + the signal's number), with no line.
+TEST_P(ExplainStopEvent, EndsItByTheSignalsDefaultAction) {
+    const ExplainStop& c = GetParam();
+    TempDir dir;
+    RunOptions options;
+    options.arguments = {"explain", "-"};
+    options.limits = {{RLIMIT_CORE, 0}};  // SIGQUIT's default action would leave a core file
+    LiveProgram program(dir, options);
+    program.send("1.5\n");
+    ASSERT_TRUE(program.waitForOutput(
+        [](const std::string& out) { return out.find("1.5") != std::string::npos; },
+        std::chrono::seconds(60)))
+        << program.outputSoFar();
+    program.signal(c.signal);
+    RunResult result = program.wait();
+    EXPECT_EQ(result.signal, c.signal);
+    EXPECT_EQ(result.exitStatus, -1);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(filesIn(dir).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ExplainStopEvent,
+                         ::testing::Values(ExplainStop{SIGINT, "SIGINT"},
+                                           ExplainStop{SIGQUIT, "SIGQUIT"},
+                                           ExplainStop{SIGHUP, "SIGHUP"}),
+                         [](const ::testing::TestParamInfo<ExplainStop>& p) {
+                             return std::string(p.param.name);
+                         });
 
 TEST(CommandLine, WithoutArgumentsTheDialogueRuns) {
     TempDir dir;

@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
@@ -212,7 +213,56 @@ TEST(Writing, AResultFileThatCannotBeCutTakesEveryRecord) {
     EXPECT_TRUE(isType(dir, "t-4.rez", std::filesystem::file_type::fifo));
 }
 
+// Whether the process `pid` waits in a write to a full pipe, as the kernel tells (/proc/PID/wchan:
+// "pipe_write", or "anon_pipe_write"); nullopt when the kernel does not tell where a process waits.
+std::optional<bool> waitsInAPipeWrite(pid_t pid) {
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::string where;
+    if (!std::getline(wchan, where)) return std::nullopt;
+    return where.find("pipe_write") != std::string::npos;
+}
+
+// A FIFO whose pipe is full (its reader reads nothing; another run may share it, as a FIFO is not
+// locked): the first record waits for room, and a stop event ends the run meanwhile as at any
+// other moment.
+TEST(Writing, AResultFileThatCannotBeCutAndWaitsForItsReaderStillStops) {
+    TempDir dir;
+    const std::string fifo = dir.file("t-4.rez");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const char byte = 'x';
+    while (::write(writer, &byte, 1) == 1) {
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    LiveProgram program(dir);
+    program.send("4\nt\n");
+    ASSERT_TRUE(program.waitForOutputEnding(kNamePart, std::chrono::seconds(60)))
+        << program.outputSoFar();
+    std::optional<bool> waits;
+    for (int i = 0; i < 1000 && (waits = waitsInAPipeWrite(program.pid())) == false; ++i)
+        ::usleep(10000);
+    if (!waits) GTEST_SKIP() << "the kernel does not tell where the program waits";
+    ASSERT_TRUE(*waits) << "the program does not wait in the write of its first record";
+    program.signal(SIGINT);
+    bool ended = program.waitForEnd(std::chrono::seconds(20));
+    if (!ended) program.signal(SIGKILL);
+    RunResult result = program.wait();
+    ::close(writer);
+    ::close(reader);
+    EXPECT_TRUE(ended) << "the control-C event did not end the run";
+    EXPECT_EQ(result.err, kControlCLine);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.out, kKindPrompt + kNamePart);
+}
+
 TEST(Writing, AResultFileThatCannotBeCutSuchAsDevNullThroughALinkLetsTheRunGoOn) {
+    if (!std::filesystem::is_character_file("/dev/null")) {
+        GTEST_SKIP() << "/dev/null is no device on this machine";
+    }
     TempDir dir;
     std::filesystem::create_symlink("/dev/null", dir.file("t-4.rez"));
     RunResult result = runProgram(dir, "4\nt\n1.5\nn\n");
@@ -220,7 +270,6 @@ TEST(Writing, AResultFileThatCannotBeCutSuchAsDevNullThroughALinkLetsTheRunGoOn)
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_TRUE(result.out.ends_with(kQuestion)) << result.out;
     EXPECT_EQ(std::filesystem::read_symlink(dir.file("t-4.rez")), "/dev/null");
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 // The environment of the programs started while it lives, with one variable changed.
@@ -460,6 +509,7 @@ TEST(EarlierRun, FileSizeLimitInTheFirstRecordLeavesNoByteOfTheEarlierFile) {
         std::string file;
     };
     const Case cases[] = {
+        {"no byte at all", 0, ""},
         {"inside the title", 12, ""},
         {"one byte short of the title's line end", kTitle.size() - 1, ""},
         {"the title exactly", kTitle.size(), kTitle},

@@ -150,9 +150,12 @@ TEST(RandomStops, AroundABrokenWriteLeaveOneLineAndWholeLines) {
     }
 }
 
-// In the first milliseconds of the process, the stop signals held back from before its start (as
-// a signal is that arrives while the system still loads the program): each is handled once the
-// program runs, with its line and status, and no file or a file of whole lines.
+// Stop signals in the first milliseconds of the process, which starts with them held back (blocked
+// by the process that starts it, from before the fork): one sent before the program has installed
+// its handlers is pending when it does, one sent later meets the handlers. Each is handled with
+// its line and status, and leaves no file or a file of whole lines. (A signal that arrives while
+// the system still loads a program started without them held ends it by its default action; no
+// test reaches that moment.)
 TEST(RandomStops, InTheFirstMillisecondsAreHandledAsLater) {
     const std::string input = "4\nt\n1.5\ny\n";
     expectRandomStopsLeaveWholeLines({

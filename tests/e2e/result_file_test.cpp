@@ -111,6 +111,25 @@ TEST_F(Unprivileged, AReadOnlyResultFileIsFailure47AndKeepsItsContent) {
     EXPECT_EQ(dir.read("t-4.rez"), "an earlier run\r\n");
 }
 
+// A FIFO that the user may only read is opened for reading only without waiting for a writer
+// (no stop could end a run that waited there), and the first record is refused at once.
+TEST_F(Unprivileged, AFifoThatMayOnlyBeReadIsFailure47AtOnce) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("t-4.rez").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(dir.file("t-4.rez").c_str(), 0444), 0);
+    RunOptions options;
+    options.input = "4\nt\n1.5\nn\n";
+    options.runAs = user;
+    options.timeout = std::chrono::seconds(20);
+    RunResult result = runProgram(dir, options);
+    ASSERT_NE(result.exitStatus, 126) << "the program could not be started as user " << *user;
+    expectFailure(result, 47,
+                  "realbits: severe (47): write to READONLY file, unit 1, file " +
+                      fullPath(dir, "t-4.rez") + "\n");
+    EXPECT_EQ(std::filesystem::symlink_status(dir.file("t-4.rez")).type(),
+              std::filesystem::file_type::fifo);
+}
+
 TEST_F(Unprivileged, AMissingFileInADirectoryWithoutWriteAccessIsFailure9) {
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
@@ -218,6 +237,36 @@ TEST_P(StopEvent, WritesItsLineAndKeepsEveryRecordWrittenSoFar) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopEvent,
+                         ::testing::Values(StopCase{SIGINT, "control-C", 0},
+                                           StopCase{SIGQUIT, "control-BREAK", 1},
+                                           StopCase{SIGHUP, "window-CLOSE", 2}),
+                         [](const ::testing::TestParamInfo<StopCase>& p) {
+                             return "signal" + std::to_string(p.param.signal);
+                         });
+
+class IgnoredStopEvent : public ::testing::TestWithParam<StopCase> {};
+
+// A stop signal that the program was started with ignored (by nohup, or by a shell for a job in
+// the background) stays ignored: it arrives at the x prompt, and the run goes on to its end.
+TEST_P(IgnoredStopEvent, StaysIgnoredAndTheRunGoesOn) {
+    const StopCase& c = GetParam();
+    TempDir dir;
+    RunOptions options;
+    options.signalsIgnoredAtStart = {c.signal};
+    LiveProgram program(dir, options);
+    program.send("4\nt\n1.5\ny\n");
+    ASSERT_TRUE(program.waitForOutputEnding(kQuestion + kValuePrompt, std::chrono::seconds(60)))
+        << program.outputSoFar();
+    program.signal(c.signal);
+    program.send("1.5\nn\n");
+    RunResult result = program.wait();
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(dir.read("t-4.rez"), kHeader4 + kReport15 + kBetweenReports + kReport15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IgnoredStopEvent,
                          ::testing::Values(StopCase{SIGINT, "control-C", 0},
                                            StopCase{SIGQUIT, "control-BREAK", 1},
                                            StopCase{SIGHUP, "window-CLOSE", 2}),

@@ -111,6 +111,8 @@ bool becomeUser(uid_t user) {
     // Signals that the test runner ignores are not ignored in the program.
     for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGXFSZ})
         ::signal(s, SIG_DFL);
+    for (int s : options.signalsIgnoredAtStart)
+        ::signal(s, SIG_IGN);
     for (const auto& [name, value] : options.environment)
         ::setenv(name.c_str(), value.c_str(), 1);
     std::vector<std::string> words;

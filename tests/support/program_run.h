@@ -62,6 +62,9 @@ struct RunOptions {
     // sent at any moment after it reaches the program itself, however early.
     std::vector<int> signalsHeldAtStart;
     std::vector<int> signalsPendingAtStart;
+    // Signals that the program is started with ignored (as nohup and a shell's background job
+    // start a program); every other stop signal has its default action.
+    std::vector<int> signalsIgnoredAtStart;
     // Variables added to the program's environment.
     std::vector<std::pair<std::string, std::string>> environment;
     std::chrono::seconds timeout{60};

@@ -182,6 +182,21 @@ TEST(FirstRecord, ACutThatFailsIsFailure38) {
     EXPECT_EQ(system.openFiles, 0);
 }
 
+// The file-size limit of 0, a full disk: none of the first record goes out, and nothing of the
+// earlier run stays behind it either.
+TEST(FirstRecord, ThatTheSystemRefusesLeavesNoByteOfAnEarlierRun) {
+    for (int refusal : {EFBIG, ENOSPC}) {
+        MemorySystem system;
+        system.files["t-4.rez"] = "an earlier run\r\n";
+        system.fileWriteError = refusal;
+        ResultFile file(system);
+        file.openResultFile(padded("t-4.rez"));
+        EXPECT_EQ(exitStatusOf([&] { file.write("ab\r\n"); }), 38);
+        EXPECT_EQ(system.files["t-4.rez"], "");
+        EXPECT_EQ(system.openFiles, 0);
+    }
+}
+
 TEST(Write, ThatTheSystemRefusesIsFailure38AndKeepsTheRecordsBefore) {
     MemorySystem system;
     ResultFile file(system);

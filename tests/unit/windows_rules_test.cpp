@@ -54,8 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"InvalidParameter", 87, 30, false}, Refusal{"NotReady", 21, 30, false}),
     [](const ::testing::TestParamInfo<Refusal>& p) { return std::string(p.param.name); });
 
-// The names that Windows takes for a device, whatever follows the first dot: failure 42 before
-// any file is opened.
+// The names that Windows takes for a device, whatever follows the first dot or a colon (which
+// ends a device's name as a dot does, and a drive's name before it): failure 42 before any file
+// is opened.
 TEST(DeviceName, IsTheLastComponentUpToItsFirstDot) {
     const struct {
         std::wstring_view name;
@@ -65,7 +66,10 @@ TEST(DeviceName, IsTheLastComponentUpToItsFirstDot) {
         {L"c:aux.b-16.rez", true},    {L"d/com9 .z-4.rez", true}, {L"PRN.-4.rez", true},
         {L"lpt\u00b2.a-4.rez", true}, {L"con-4.rez", false},      {L"lpt10.a-4.rez", false},
         {L"com0.a-4.rez", false},     {L"acon.b-4.rez", false},   {L"con\\a-4.rez", false},
-        {L"nula.b-4.rez", false},     {L"x-4.rez", false},
+        {L"nula.b-4.rez", false},     {L"x-4.rez", false},        {L"aux:-4.rez", true},
+        {L"lpt1:-4.rez", true},       {L"con:a-4.rez", true},     {L"c:nul:-8.rez", true},
+        {L"a\\Com2:x-4.rez", true},   {L"x:con-4.rez", false},    {L"ab:cd.e-4.rez", false},
+        {L"auxx:-4.rez", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));

@@ -78,5 +78,30 @@ INSTANTIATE_TEST_SUITE_P(Events, ConsoleEvent,
                                     std::get<1>(p.param).name;
                          });
 
+// realbits explain leaves the console's events to Windows: Ctrl+C while it reads its values ends
+// it as the console ends any program, with no line.
+TEST(ExplainConsoleEvent, ControlCEndsItAsAnyProgram) {
+    if (!programUnderTest().windows) GTEST_SKIP() << "the program under test is not Windows'";
+    TempDir dir;
+    RunOptions options;
+    options.binary = REALBITS_CONSOLE_EVENTS;
+    options.binaryThroughRunner = true;
+    options.arguments = {kControlC.argument, programPath(programUnderTest().binary), "explain",
+                         "-"};
+    LiveProgram program(dir, options);
+    program.send("1.5\n");
+    ASSERT_TRUE(program.waitForOutput(
+        [](const std::string& out) { return out.find("1.5") != std::string::npos; },
+        std::chrono::seconds(60)))
+        << program.outputSoFar();
+    dir.write("console-event", "");
+    // It ends at the event, its input still open, and writes nothing of its own; the status is
+    // the console's (Wine's default handling and Windows' differ in it).
+    EXPECT_TRUE(program.waitForEnd(std::chrono::seconds(60)));
+    RunResult result = program.wait();
+    if (result.exitStatus == 125) GTEST_SKIP() << "Wine cannot deliver the event: " << result.err;
+    EXPECT_EQ(result.err, "");
+}
+
 }  // namespace
 }  // namespace realbits::testing

@@ -105,8 +105,8 @@ void PrintTo(const DeviceName& name, std::ostream* os) {
 
 using DeviceNames = WindowsNames<DeviceName>;
 
-// A base name that Windows takes for one of its devices, whatever follows its first dot, is
-// failure 42; the program opens no device and creates no file.
+// A base name that Windows takes for one of its devices, whatever follows its first dot or colon,
+// is failure 42; the program opens no device and creates no file.
 TEST_P(DeviceNames, AreFailure42AndCreateNoFile) {
     const DeviceName& c = GetParam();
     TempDir dir;
@@ -120,7 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
     Devices, DeviceNames,
     ::testing::Values(DeviceName{"PrinterPort", "LPT1.txt", "\\\\.\\LPT1"},
                       DeviceName{"Console", "con.a", "\\\\.\\con"},
-                      DeviceName{"NullDeviceInAFolder", "sub\\nul.x", "\\\\.\\nul"}),
+                      DeviceName{"NullDeviceInAFolder", "sub\\nul.x", "\\\\.\\nul"},
+                      // A colon ends a device's name as a dot does.
+                      DeviceName{"AuxiliaryDeviceBeforeAColon", "aux:", "\\\\.\\aux"},
+                      DeviceName{"PrinterPortBeforeAColon", "lpt1:", "\\\\.\\lpt1"},
+                      DeviceName{"ConsoleBeforeAColonAndMore", "con:a", "\\\\.\\con"}),
     [](const ::testing::TestParamInfo<DeviceName>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -64,13 +64,12 @@ int MemorySystem::writeFileAndCut(int handle, const char* data, std::size_t size
     if (it == handles_.end()) return EBADF;
     reach(Moment::Kind::BeforeFileWrite, &files[it->second.path]);
     ++holdDepth_;
+    // A write that fails leaves the file cut where it began, as a cut that follows it would.
     int failed = writeBytes(it->second, data, size);
-    if (failed == 0) {
-        if (truncateError != 0) {
-            failed = truncateError;
-        } else {
-            files[it->second.path].resize(it->second.position);
-        }
+    if (failed == 0 && truncateError != 0) {
+        failed = truncateError;
+    } else {
+        files[it->second.path].resize(it->second.position);
     }
     --holdDepth_;
     deliverHeldStop();

@@ -19,11 +19,25 @@ namespace {
 constexpr int kMaxOpenFiles = 8;
 std::atomic<int> openHandles[kMaxOpenFiles] = {-1, -1, -1, -1, -1, -1, -1, -1};
 
+// The opening does not wait for anything: a FIFO opened for reading only would wait for a writer
+// (and a line device for its carrier) with the stop signals held, so that no stop could end the
+// run. Once open, the handle waits again as the writes expect. (WASI has neither signals nor
+// FIFOs to wait for.)
+#if defined(__wasi__)
+constexpr int kWithoutWaiting = 0;
+#else
+constexpr int kWithoutWaiting = O_NONBLOCK;
+#endif
+
 int openRetrying(const char* path, int flags) {
     int fd;
     do {
-        fd = ::open(path, flags | O_CLOEXEC, 0666);
+        fd = ::open(path, flags | O_CLOEXEC | kWithoutWaiting, 0666);
     } while (fd < 0 && errno == EINTR);
+    if (kWithoutWaiting != 0 && fd >= 0) {
+        int status = ::fcntl(fd, F_GETFL);
+        if (status >= 0) (void)::fcntl(fd, F_SETFL, status & ~kWithoutWaiting);
+    }
     return fd;
 }
 

@@ -49,7 +49,8 @@ inline int writeAll(int fd, const char* data, std::size_t size) {
 // back: the file is cut where the write began, so that it ends with the last write that went out
 // whole and holds no piece of a record. For any write but the first record's, this happens only
 // where the file ends with the write. The first record's write (`first`) is taken back even over
-// an earlier, longer run's bytes: the file was to be cut after it anyway.
+// an earlier, longer run's bytes, and also when none of its bytes went out: the file was to be
+// cut after it anyway, and so it holds nothing of the earlier run.
 void takeBack(int fd, std::size_t written, bool first = false);
 
 // Ends the file's last line when the bytes written end inside one: the file is a regular file
@@ -108,16 +109,18 @@ class FileSystem : public System {
     }
 
     int writeFileAndCut(int handle, const char* data, std::size_t size) override {
+        // A device or a FIFO has no earlier content to cut away; the run goes on with it. Its
+        // write may wait for ever (a full pipe that nobody reads), so it does not hold the stop
+        // events: only a regular file's first record and its cut are one step.
+        struct stat st {};
+        if (::fstat(handle, &st) != 0) return errno;
+        if (!S_ISREG(st.st_mode)) return writeFile(handle, data, size);
         [[maybe_unused]] Hold hold;
         std::size_t written = 0;
         if (int error = writeAll(handle, data, size, written); error != 0) {
-            if (written > 0) takeBack(handle, written, true);
+            takeBack(handle, written, true);
             return error;
         }
-        // A device or a FIFO has no earlier content to cut away; the run goes on with it.
-        struct stat st {};
-        if (::fstat(handle, &st) != 0) return errno;
-        if (!S_ISREG(st.st_mode)) return 0;
         off_t position = ::lseek(handle, 0, SEEK_CUR);
         if (position < 0) return errno;
         while (::ftruncate(handle, position) != 0) {

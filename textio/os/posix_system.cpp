@@ -58,13 +58,37 @@ int lockForThisRun(int fd, const struct stat& st) {
     return 0;
 }
 
+extern "C" void onStopEvent(int signal);
+
+// Whether the dialogue's stop handlers are in place (installStopHandlers), not given back.
+bool dialogueStops = false;
+
+struct sigaction stopAction() {
+    struct sigaction action {};
+    action.sa_handler = onStopEvent;
+    sigfillset(&action.sa_mask);
+    return action;
+}
+
+// The terminal has hung up: the window-CLOSE event, as its signal would give. A hang-up signal
+// that the program was started with ignored (a shell's `trap '' HUP`, nohup) keeps the program
+// going when only the signal comes; but its terminal is gone now, and the dialogue cannot go on
+// without it, so the event is taken all the same.
+void windowClosed() {
+    if (dialogueStops) {
+        const struct sigaction action = stopAction();
+        ::sigaction(SIGHUP, &action, nullptr);
+    }
+    ::raise(SIGHUP);
+}
+
 // A terminal that has hung up (its window was closed) fails reads and writes with EIO, and the
 // hang-up signal may come only after that: from the kernel a moment later, or from the shell that
 // passes it on to its jobs. Whichever the program meets first is the window-CLOSE event.
 void stopIfHungUp(int fd, int error) {
     if (error != EIO) return;
     pollfd state{fd, 0, 0};
-    if (::poll(&state, 1, 0) == 1 && (state.revents & POLLHUP) != 0) ::raise(SIGHUP);
+    if (::poll(&state, 1, 0) == 1 && (state.revents & POLLHUP) != 0) windowClosed();
 }
 
 // Once the terminal's hang-up has been processed, a read gives no bytes instead of EIO. A
@@ -75,7 +99,7 @@ void stopIfHungUpAtEnd(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return;
     pollfd state{fd, POLLIN, 0};
-    if (::poll(&state, 1, 0) == 1 && (state.revents & POLLHUP) != 0) ::raise(SIGHUP);
+    if (::poll(&state, 1, 0) == 1 && (state.revents & POLLHUP) != 0) windowClosed();
 }
 
 class PosixSystem final : public posix::FileSystem<StopHold> {
@@ -154,11 +178,17 @@ System& hostSystem() {
 }
 
 void installStopHandlers() {
-    struct sigaction action {};
-    action.sa_handler = onStopEvent;
-    sigfillset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGQUIT, SIGHUP})
+    dialogueStops = true;
+    const struct sigaction action = stopAction();
+    for (int signal : {SIGINT, SIGQUIT, SIGHUP}) {
+        // Ignored by the process that started this one (nohup, a shell's job in the background):
+        // it stays so, as that process expects.
+        struct sigaction inherited {};
+        if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+            continue;
+        }
         ::sigaction(signal, &action, nullptr);
+    }
 
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -169,6 +199,19 @@ void installStopHandlers() {
     // A stop signal that the starting process held back is pending now, and handled at once.
     sigset_t signals = stopSignals();
     ::sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
+void restoreDefaultStopEvents() {
+    dialogueStops = false;
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    for (int signal : {SIGINT, SIGQUIT, SIGHUP}) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == onStopEvent) {
+            ::sigaction(signal, &byDefault, nullptr);
+        }
+    }
 }
 
 }  // namespace realbits::os

@@ -8,6 +8,14 @@
 #include <string>
 #include <string_view>
 
+// How the program's texts name its manual: the page realbits(1), or on Windows the text
+// realbits.txt that comes beside realbits.exe.
+#if defined(_WIN32)
+#define REALBITS_MANUAL "realbits.txt"
+#else
+#define REALBITS_MANUAL "realbits(1)"
+#endif
+
 namespace realbits::os {
 
 struct ReadResult {
@@ -53,7 +61,8 @@ class System {
     // - the handle is never one of the standard input, output or error output, even when they
     //   are closed; when the process has no other handle left, the opening fails with 30;
     // - an opening that fails after it created the file removes the file again;
-    // - a stop event that arrives meanwhile takes effect once the opening is done.
+    // - a stop event that arrives meanwhile takes effect once the opening is done, and the
+    //   opening does not wait for anything (a FIFO for a writer).
     virtual FileOpening openResultFile(const std::string& name) = 0;
 
     // Writes all bytes at the file's position; returns 0 or the error code. A write that fails at
@@ -61,9 +70,10 @@ class System {
     virtual int writeFile(int handle, const char* data, std::size_t size) = 0;
     // writeFile, then cuts the file directly after the bytes written; returns 0 or the error code
     // of the one that failed. The two are one step with respect to stop events: one that arrives
-    // in between takes effect after the cut. A write that fails part-way is taken back and the
-    // file cut where it began, so that no byte of an earlier run follows a byte of this run. A
-    // file that has nothing to cut (a device, a FIFO) is not cut.
+    // in between takes effect after the cut. A write that fails is taken back and the file cut
+    // where it began (also when none of its bytes went out), so that no byte of an earlier run
+    // follows a byte of this run. A file that has nothing to cut (a device, a FIFO) is not cut,
+    // and its write, which may wait for a reader, is an ordinary writeFile, open to stop events.
     virtual int writeFileAndCut(int handle, const char* data, std::size_t size) = 0;
     // Closes the file; returns 0 or the error code. When the bytes written end inside a line
     // (their last byte is not a line feed, LF), the line is first ended with kFileLineEnd, so
@@ -82,7 +92,16 @@ class System {
 System& hostSystem();
 
 // Registers the handlers of the console's stop events (stop_event.h) and, on POSIX, ignores the
-// signals that would otherwise end the process silently on a failed write (SIGPIPE, SIGXFSZ).
+// signals that would otherwise end the process silently on a failed write (SIGPIPE, SIGXFSZ). A
+// stop signal that the process was started with ignored (by nohup, or by a shell for a job in
+// the background) stays ignored.
 void installStopHandlers();
+
+// Gives the console's stop events back to the platform, for a command other than the dialogue:
+// on POSIX each stop signal that installStopHandlers handles takes its default action again (it
+// ends the process, status 128 + the signal's number in a shell, with no line); on Windows the
+// console's own handling ends the process. WASI has none to give back: there a stop comes as a
+// failed console read.
+void restoreDefaultStopEvents();
 
 }  // namespace realbits::os

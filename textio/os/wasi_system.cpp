@@ -99,6 +99,7 @@ System& hostSystem() {
 
 // There are no signals to register: the control-C event comes through the console's reads.
 void installStopHandlers() {}
+void restoreDefaultStopEvents() {}
 
 // The area where a suspended program's call stack is kept: the address of the end of what is
 // kept, the address of the end of the area, then the area (64 KiB). It is set up before the

@@ -36,10 +36,9 @@ inline constexpr unsigned long kCtrlLogoff = 5;    // CTRL_LOGOFF_EVENT
 inline constexpr unsigned long kCtrlShutdown = 6;  // CTRL_SHUTDOWN_EVENT
 }  // namespace code
 
-// The characters after which a path's last component begins: the folder separators and the
-// colon of a drive.
+// The folder separators, after the last of which a path's last component begins.
 template <class Char>
-inline constexpr Char kSeparators[] = {Char('\\'), Char('/'), Char(':'), Char(0)};
+inline constexpr Char kFolderSeparators[] = {Char('\\'), Char('/'), Char(0)};
 
 // Writing refused (access denied, a write-protected medium): the opening is asked again for
 // reading only.
@@ -68,16 +67,10 @@ inline int openFailureNumber(unsigned long error) {
     }
 }
 
-// Whether Windows takes the file name `path` for one of its devices rather than a file: its last
-// component, up to its first dot and without the blanks before that, is CON, PRN, AUX, NUL,
-// COM1 to COM9 or LPT1 to LPT9 (either case, and COM or LPT with a superscript 1, 2 or 3). So
-// "LPT1.txt-4.rez" and "a\con.b-4.rez" name devices, "con-4.rez" and "lpt10.a" do not. `Char`
-// is the character type of the text, UTF-16 on Windows.
+// Whether `stem`, with the blanks after it dropped, is CON, PRN, AUX, NUL, COM1 to COM9 or LPT1
+// to LPT9 (either case, and COM or LPT with a superscript 1, 2 or 3).
 template <class Char>
-bool isDeviceName(std::basic_string_view<Char> path) {
-    std::size_t start = path.find_last_of(std::basic_string_view<Char>(kSeparators<Char>)) + 1;
-    std::basic_string_view<Char> stem = path.substr(start);
-    stem = stem.substr(0, stem.find(Char('.')));
+bool isDeviceStem(std::basic_string_view<Char> stem) {
     while (!stem.empty() && stem.back() == Char(' '))
         stem.remove_suffix(1);
     auto upper = [](Char c) { return c >= Char('a') && c <= Char('z') ? Char(c - 'a' + 'A') : c; };
@@ -93,6 +86,25 @@ bool isDeviceName(std::basic_string_view<Char> path) {
     const Char digit = stem[3];
     return (digit >= Char('1') && digit <= Char('9')) || digit == Char(0xB9) ||
            digit == Char(0xB2) || digit == Char(0xB3);
+}
+
+// Whether Windows takes the file name `path` for one of its devices rather than a file: a piece
+// of its last component, between its start, a colon (which ends a drive's name and a device's)
+// and its end, is a device's name up to its first dot (isDeviceStem). So "LPT1.txt-4.rez",
+// "a\con.b-4.rez", "aux:-4.rez", "con:a-4.rez" and "c:nul.x-4.rez" name devices, "con-4.rez" and
+// "lpt10.a" do not. `Char` is the character type of the text, UTF-16 on Windows.
+template <class Char>
+bool isDeviceName(std::basic_string_view<Char> path) {
+    const std::size_t start =
+        path.find_last_of(std::basic_string_view<Char>(kFolderSeparators<Char>)) + 1;
+    std::basic_string_view<Char> rest = path.substr(start);
+    for (;;) {
+        const std::size_t colon = rest.find(Char(':'));
+        const std::basic_string_view<Char> piece = rest.substr(0, colon);
+        if (isDeviceStem(piece.substr(0, piece.find(Char('.'))))) return true;
+        if (colon == std::basic_string_view<Char>::npos) return false;
+        rest.remove_prefix(colon + 1);
+    }
 }
 
 // The stop event of a console control event; none for the others, which are left to Windows.

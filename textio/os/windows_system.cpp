@@ -130,7 +130,7 @@ bool moveTo(HANDLE file, LONGLONG position) {
 // where the write began, so that it ends with the last write that went out whole and holds no
 // piece of a record. For any write but the first record's, this happens only where the file
 // ends with the write; the first record's (`first`) is taken back even over an earlier, longer
-// run's bytes, which were to be cut after it anyway.
+// run's bytes, which were to be cut after it anyway, and also when none of its bytes went out.
 void takeBack(HANDLE file, std::size_t written, bool first = false) {
     LONGLONG position = 0;
     bool atEnd = positionAtEnd(file, position);
@@ -142,7 +142,7 @@ void takeBack(HANDLE file, std::size_t written, bool first = false) {
 int writeFileBytes(HANDLE file, const char* data, std::size_t size, bool first = false) {
     std::size_t written = 0;
     int error = writeAll(file, data, size, written);
-    if (error != 0 && written > 0) takeBack(file, written, first);
+    if (error != 0 && (written > 0 || first)) takeBack(file, written, first);
     return error;
 }
 
@@ -389,6 +389,10 @@ void installStopHandlers() {
     // A program started in a process group of its own does not see Ctrl+C until it asks for it.
     SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
+}
+
+void restoreDefaultStopEvents() {
+    SetConsoleCtrlHandler(onConsoleControl, FALSE);
 }
 
 }  // namespace realbits::os
