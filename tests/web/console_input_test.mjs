@@ -81,6 +81,18 @@ describe('line editing', () => {
             events: [['bytes', bytes('8\n')], ['bytes', bytes('demo\n')]]
         },
         {
+            what: 'a paste edits as its keys typed one by one would',
+            keys: ['ab\x7fc\x01\x85d\r x\x15y\r'],
+            echoed: 'ab\b \bcd\n x\b \b\b \by\n',
+            events: [['bytes', bytes('acd\n')], ['bytes', bytes('y\n')]]
+        },
+        {
+            what: 'Backspace in a paste erases a character beyond 16 bits whole',
+            keys: ['a\u{1F600}\x7f\r'],
+            echoed: 'a\u{1F600}\b\b  \b\b\n',
+            events: [['bytes', bytes('a\n')]]
+        },
+        {
             what: 'Ctrl+C drops the line and is the stop event',
             keys: ['1', '2', '\x03'],
             echoed: '12^C\n',
