@@ -277,7 +277,8 @@ export function startRun({shim, module, args = [], input, post, now = () => perf
     // the shim.
     function writeFile(descriptor, iovecs, count, writtenAt) {
         const open = wasi.fds[descriptor];
-        if (!(open instanceof shim.OpenFile)) return writeOther(descriptor, iovecs, count, writtenAt);
+        if (!(open instanceof shim.OpenFile))
+            return writeOther(descriptor, iovecs, count, writtenAt);
         const {words, bytes} = views.current();
         const {file} = open;
         if (file.readonly) {
