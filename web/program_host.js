@@ -33,7 +33,9 @@ function noteChange(file, position) {
 // The shim's files grow by the size of each write, copying the whole file every time, so a long
 // run would take time that grows with the square of the file's size. Here a file's bytes are a
 // view of a store that doubles when it is full (the writes of startRun), and every change is noted
-// for the next flush.
+// for the next flush. Where the browser can, the store grows in place (a resizable ArrayBuffer, up
+// to kGrowsInPlace bytes), so that a long run leaves no copies of the file behind.
+const kGrowsInPlace = 1 << 28;
 
 // Makes file `file` (a shim's File) hold at least `end` bytes: those it had, then zeros.
 function reserve(file, end) {
@@ -41,10 +43,28 @@ function reserve(file, end) {
     if (end <= bytes.byteLength) return;
     let store = bytes.buffer;
     if (bytes.byteOffset !== 0 || end > store.byteLength) {
-        store = new ArrayBuffer(Math.max(end, 2 * bytes.byteLength, 4096));
-        new Uint8Array(store).set(bytes);
+        const size = Math.max(end, 2 * bytes.byteLength, 4096);
+        if (bytes.byteOffset === 0 && store.resizable && size <= store.maxByteLength) {
+            store.resize(size);
+        } else {
+            store = newStore(size);
+            new Uint8Array(store).set(bytes);
+        }
     }
     file.data = new Uint8Array(store, 0, end);
+}
+
+// A store of `size` bytes for a file, resizable where the browser has such stores.
+function newStore(size) {
+    if (size <= kGrowsInPlace) {
+        try {
+            const store = new ArrayBuffer(size, {maxByteLength: kGrowsInPlace});
+            if (store.resizable) return store;
+        } catch {
+            // no room for it: a store of its own size will do
+        }
+    }
+    return new ArrayBuffer(size);
 }
 
 // The shim's own changes of a file (a cut, a write at an offset) are noted too.
