@@ -31,27 +31,36 @@ function noteChange(file, position) {
 }
 
 // The shim's files grow by the size of each write, copying the whole file every time, so a long
-// run would take time that grows with the square of the file's size. Here a file's bytes are a
-// view of a store that doubles when it is full (the writes of startRun), and every change is noted
-// for the next flush. Where the browser can, the store grows in place (a resizable ArrayBuffer, up
-// to kGrowsInPlace bytes), so that a long run leaves no copies of the file behind.
+// run would take time that grows with the square of the file's size. Here a file's bytes live in
+// a store that doubles when it is full (in place, where the browser has resizable buffers, up to
+// kGrowsInPlace bytes), and the writes of startRun copy into it; the shim sees them as the file's
+// `data`, a view of the store as long as the file, made when it is asked for after a change
+// rather than at every write. An open file's position is a number likewise, a BigInt to the
+// shim. Every change is noted for the next flush.
 const kGrowsInPlace = 1 << 28;
+const kStored = Symbol('stored');      // a File's { store (a Uint8Array), size, view }
+const kPosition = Symbol('position');  // an OpenFile's position
 
-// Makes file `file` (a shim's File) hold at least `end` bytes: those it had, then zeros.
+// Makes the store of `file` (a shim's File) hold at least `end` bytes: those it had, then zeros;
+// and the file at least `end` bytes long.
 function reserve(file, end) {
-    const bytes = file.data;
-    if (end <= bytes.byteLength) return;
-    let store = bytes.buffer;
-    if (bytes.byteOffset !== 0 || end > store.byteLength) {
-        const size = Math.max(end, 2 * bytes.byteLength, 4096);
-        if (bytes.byteOffset === 0 && store.resizable && size <= store.maxByteLength) {
-            store.resize(size);
+    const kept = file[kStored];
+    if (end > kept.store.length) {
+        const size = Math.max(end, 2 * kept.store.length, 4096);
+        const {buffer, byteOffset} = kept.store;
+        if (byteOffset === 0 && buffer.resizable && size <= buffer.maxByteLength) {
+            buffer.resize(size);
+            kept.store = new Uint8Array(buffer, 0, size);
         } else {
-            store = newStore(size);
-            new Uint8Array(store).set(bytes);
+            const store = new Uint8Array(newStore(size));
+            store.set(kept.store.subarray(0, kept.size));
+            kept.store = store;
         }
     }
-    file.data = new Uint8Array(store, 0, end);
+    if (end > kept.size) {
+        kept.size = end;
+        kept.view = null;
+    }
 }
 
 // A store of `size` bytes for a file, resizable where the browser has such stores.
@@ -67,12 +76,27 @@ function newStore(size) {
     return new ArrayBuffer(size);
 }
 
-// The shim's own changes of a file (a cut, a write at an offset) are noted too.
+// The shim's files and open files get their bytes and position as above; the shim's own changes
+// of a file (a cut, a write at an offset) are noted too.
 let prepared = null;
 function prepareShim(shim) {
     if (prepared === shim) return;
     prepared = shim;
-    const {OpenFile} = shim;
+    const {File, OpenFile} = shim;
+    Object.defineProperty(File.prototype, 'data', {
+        configurable: true,
+        get() {
+            const kept = this[kStored];
+            kept.view ??= kept.store.subarray(0, kept.size);
+            return kept.view;
+        },
+        set(bytes) { this[kStored] = {store: bytes, size: bytes.length, view: bytes}; },
+    });
+    Object.defineProperty(OpenFile.prototype, 'file_pos', {
+        configurable: true,
+        get() { return BigInt(this[kPosition]); },
+        set(position) { this[kPosition] = Number(position); },
+    });
     const setSize = OpenFile.prototype.fd_filestat_set_size;
     OpenFile.prototype.fd_filestat_set_size = function cut(size) {
         noteChange(this.file, Math.min(Number(size), this.file.data.byteLength));
@@ -308,16 +332,17 @@ export function startRun({shim, module, args = [], input, post, now = () => perf
         let size = 0;
         for (let i = 0; i < count; ++i)
             size += words.getUint32(iovecs + 8 * i + 4, true);
-        const position = Number(open.file_pos);
+        const position = open[kPosition];
         if (size > 0) {
             reserve(file, position + size);
+            const {store} = file[kStored];
             let at = position;
             for (let i = 0; i < count; ++i) {
                 const length = words.getUint32(iovecs + 8 * i + 4, true);
-                copy(bytes, words.getUint32(iovecs + 8 * i, true), length, file.data, at);
+                copy(bytes, words.getUint32(iovecs + 8 * i, true), length, store, at);
                 at += length;
             }
-            open.file_pos = BigInt(at);
+            open[kPosition] = at;
             noteChange(file, position);
         }
         words.setUint32(writtenAt, size, true);
