@@ -44,7 +44,8 @@ export class LineEditor {
         this.send = send;
         this.end = end;
         this.interrupt = interrupt;
-        this.line = '';  // what was typed on the current line
+        this.line = '';    // what was typed on the current line
+        this.handed = [];  // what one input hands over, in order: texts of lines, and events
     }
 
     // What the terminal reports for a key or a paste. The echo of a whole paste goes to the
@@ -61,6 +62,7 @@ export class LineEditor {
             start = i + 1;
         }
         if (start < data.length) this.type(data.slice(start));
+        this.handOver();
         const text = this.echoed.join('');
         this.echoed = [];
         if (text) this.show(text);
@@ -79,7 +81,7 @@ export class LineEditor {
             case kEnter:
             case kLineFeed:
                 this.echo(kLineFeed);
-                this.hand(encoder.encode(this.line + kLineFeed));
+                this.hand(this.line + kLineFeed);
                 return;
             case kBackspace:
             case kControlH:
@@ -91,19 +93,19 @@ export class LineEditor {
             case kControlC:
                 this.line = '';
                 this.echo('^C' + kLineFeed);
-                this.interrupt();
+                this.handed.push(this.interrupt);
                 return;
             case kControlD:
                 if (this.line.length === 0) {
-                    this.end();
+                    this.handed.push(this.end);
                 } else {
-                    this.hand(encoder.encode(this.line));
+                    this.hand(this.line);
                 }
                 return;
             case kControlZ:
                 if (this.line.length === 0) {
                     this.echo('^Z' + kLineFeed);
-                    this.hand(new Uint8Array([26, 10]));
+                    this.hand('\x1a\n');
                 }
                 return;
             case kTab:
@@ -119,9 +121,31 @@ export class LineEditor {
     // What was typed on the current line and not yet handed over is dropped.
     clear() { this.line = ''; }
 
-    hand(bytes) {
+    hand(text) {
         this.line = '';
-        this.send(bytes);
+        this.handed.push(text);
+    }
+
+    // Hands over what the input gave, in order: the bytes of the lines (UTF-8) and the events. The
+    // lines of a paste are encoded together when they are all ASCII (a byte a character), which
+    // costs far less than a line at a time.
+    handOver() {
+        const handed = this.handed;
+        this.handed = [];
+        const joined = handed.filter((item) => typeof item === 'string').join('');
+        const bytes = encoder.encode(joined);
+        const together = bytes.length === joined.length;
+        let at = 0;
+        for (const item of handed) {
+            if (typeof item !== 'string') {
+                item();
+            } else if (together) {
+                this.send(bytes.subarray(at, at + item.length));
+                at += item.length;
+            } else {
+                this.send(encoder.encode(item));
+            }
+        }
     }
 
     // Erases the last `count` characters of the line (each a code point, as typed), or as many as

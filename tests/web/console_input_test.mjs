@@ -87,6 +87,15 @@ describe('line editing', () => {
             events: [['bytes', bytes('acd\n')], ['bytes', bytes('y\n')]]
         },
         {
+            what: 'a paste hands its lines and events in their order, in UTF-8',
+            keys: ['1\rș\r2\x033\ră\x04\x04'],
+            echoed: '1\nș\n2^C\n3\nă',
+            events: [
+                ['bytes', bytes('1\n')], ['bytes', bytes('ș\n')], ['interrupt'],
+                ['bytes', bytes('3\n')], ['bytes', bytes('ă')], ['end']
+            ]
+        },
+        {
             what: 'Backspace in a paste erases a character beyond 16 bits whole',
             keys: ['a\u{1F600}\x7f\r'],
             echoed: 'a\u{1F600}\b\b  \b\b\n',
