@@ -30,7 +30,9 @@ const newRunButton = element('new-run');
 const terminal = new Terminal({
     cols: 80,
     rows: 24,
-    scrollback: 5000,
+    // The rows kept above the screen: 1,000, as xterm's own default. Each costs some kilobytes
+    // (12 bytes a column, and more), and a long run's result file holds every report anyway.
+    scrollback: 1000,
     convertEol: true,  // the console's records end with LF, as on POSIX
     cursorBlink: true,
     fontFamily: 'ui-monospace, "DejaVu Sans Mono", "Liberation Mono", monospace',
@@ -94,9 +96,24 @@ function writeHeld() {
     clearTimeout(holding);
     holding = 0;
     if (held.length === 0) return;
-    for (const text of held)
-        terminal.write(text);
+    const text = held.length === 1 ? held[0] : held.join('');
     held = [];
+    terminal.write(kept(text));
+}
+
+// What the terminal keeps of `text`: its scrollback and its screen hold so many rows, and every
+// line takes one row at least, so the lines before the last that many would only pass through it
+// (the echo of a long paste, for one). They are left out, and the rest starts on a line of its
+// own, as it would have.
+function kept(text) {
+    const rows = terminal.options.scrollback + terminal.rows;
+    let at = text.length;
+    for (let lines = 0; lines < rows; ++lines) {
+        if (at === 0) return text;
+        at = text.lastIndexOf('\n', at - 1);
+        if (at < 0) return text;
+    }
+    return `\n${text.slice(at + 1)}`;
 }
 
 const transcriptOf = (wanted) =>
