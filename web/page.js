@@ -13,6 +13,7 @@ import {kConsoleTexts, kFileLabels} from './glossary.js';
 import {LineEditor} from './line_editor.js';
 import {ProgramThread} from './program.js';
 import {ResultText} from './result_text.js';
+import {keptOf} from './terminal_text.js';
 
 const element = (id) => document.getElementById(id);
 
@@ -98,22 +99,7 @@ function writeHeld() {
     if (held.length === 0) return;
     const text = held.length === 1 ? held[0] : held.join('');
     held = [];
-    terminal.write(kept(text));
-}
-
-// What the terminal keeps of `text`: its scrollback and its screen hold so many rows, and every
-// line takes one row at least, so the lines before the last that many would only pass through it
-// (the echo of a long paste, for one). They are left out, and the rest starts on a line of its
-// own, as it would have.
-function kept(text) {
-    const rows = terminal.options.scrollback + terminal.rows;
-    let at = text.length;
-    for (let lines = 0; lines < rows; ++lines) {
-        if (at === 0) return text;
-        at = text.lastIndexOf('\n', at - 1);
-        if (at < 0) return text;
-    }
-    return `\n${text.slice(at + 1)}`;
+    terminal.write(keptOf(text, terminal.options.scrollback + terminal.rows));
 }
 
 const transcriptOf = (wanted) =>
