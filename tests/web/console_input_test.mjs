@@ -272,7 +272,7 @@ describe('the terminal given a long write', () => {
     for (const {what, rows, before, text} of [
              {what: 'fewer lines than rows', rows: 5, before: ['a', 'b'], text: 'c\nd'},
              {what: 'as many line ends as rows', rows: 4, before: ['a'], text: '1\n2\n3\n4\n'},
-             {what: 'many more, the cursor at a line start', rows: 6, before: ['a', ''], text: many},
+             {what: 'many more, the cursor at a line start', rows: 6, before: ['', ''], text: many},
              {what: 'many more, the cursor after a prompt', rows: 6, before: ['Tip: '], text: many},
              {what: 'the last line without its end', rows: 3, before: ['x'], text: `${many}end`},
              {what: 'a write of line ends only', rows: 3, before: ['x'], text: '\n\n\n\n\n'},
