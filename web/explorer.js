@@ -18,6 +18,11 @@ const kListed = 12;  // the dialogue's values listed, the latest first
 const kFields = ['sign', 'exponent', 'integer', 'fraction'];
 const kSmallX = 0x78;
 const kSmallB = 0x62;
+const kColon = 0x3a;
+const kDigitZero = 0x30;
+const kDigitOne = 0x31;
+const kBlank = 0x20;
+const kCarriageReturn = 0x0d;
 const kFieldNames = {
     sign: 'sign',
     exponent: 'exponent',
@@ -26,47 +31,43 @@ const kFieldNames = {
 };
 
 // The values of the dialogue's reports in a result file, read as the file grows: for each report
-// its kind, its echo line ("x: ..."), the number of that line, and its bits (from its "bx:" lines).
+// its kind, the number of its echo line ("x: ..."), and the number of its first "bx:" line. The
+// lines are looked at byte by byte; a report's text is read only when it is asked for (value()),
+// so that a long run's reports cost little until one is shown.
 export class ReportScanner {
     constructor() {
         this.next = 0;  // the first line not yet read
         this.kind = null;
-        this.echo = '';
-        this.echoLine = 0;
+        this.echoLine = -1;  // the last echo line, -1 before the first
     }
 
-    // The reports completed since the last call, from a ResultText.
+    // The reports completed since the last call, from a ResultText: { kind, line, echoed,
+    // bitsLine }, where `line` is the number of the echo line (0 when there was none: `echoed`
+    // false).
     scan(text, decoder) {
         const found = [];
         const complete = text.lineEnds;             // the lines that have their line end
         this.next = Math.min(this.next, complete);  // a cut takes lines away from the end
         while (this.next < complete) {
-            // Only the type line and the lines that start with x or b are read.
-            const first = text.store[text.starts[this.next]];
-            if (this.next !== 1 && first !== kSmallX && first !== kSmallB) {
-                this.next += 1;
-                continue;
-            }
-            const line = text.line(this.next, decoder);
             if (this.next === 1) {
-                const kind = /^ Tipul: REAL\((4|8|16)\)$/.exec(line);
+                const kind = /^ Tipul: REAL\((4|8|16)\)$/.exec(text.line(1, decoder));
                 this.kind = kind ? Number(kind[1]) : null;
             }
-            if (line.startsWith('x:')) {
-                this.echo = line;
+            const first = byteOf(text, this.next, 0);
+            if (first === kSmallX && byteOf(text, this.next, 1) === kColon)
                 this.echoLine = this.next;
-            }
-            if (line.startsWith('bx:') && this.kind) {
-                let bits = line.slice(3);
-                let lines = 1;
-                if (this.kind === 16) {
-                    if (this.next + 1 >= complete) break;  // its second line is still to come
-                    bits += text.line(this.next + 1, decoder);
-                    lines = 2;
+            if (first === kSmallB && byteOf(text, this.next, 1) === kSmallX &&
+                byteOf(text, this.next, 2) === kColon && this.kind) {
+                const lines = this.kind === 16 ? 2 : 1;
+                if (this.next + lines > complete) break;  // its second line is still to come
+                if (bitsIn(text, this.next, lines, 8 * this.kind)) {
+                    found.push({
+                        kind: this.kind,
+                        line: Math.max(this.echoLine, 0),
+                        echoed: this.echoLine >= 0,
+                        bitsLine: this.next,
+                    });
                 }
-                bits = bits.replace(/ /g, '');
-                if (/^[01]+$/.test(bits) && bits.length === 8 * this.kind)
-                    found.push({kind: this.kind, echo: this.echo, bits, line: this.echoLine});
                 this.next += lines;
                 continue;
             }
@@ -74,6 +75,45 @@ export class ReportScanner {
         }
         return found;
     }
+
+    // A report's value, read from the text it was found in: { kind, echo (the echo line, '' when
+    // there was none), bits (every bit, the blanks taken out), line }.
+    static value(text, {kind, line, echoed, bitsLine}, decoder) {
+        let bits = text.line(bitsLine, decoder).slice(3);
+        if (kind === 16) bits += text.line(bitsLine + 1, decoder);
+        return {
+            kind,
+            echo: echoed ? text.line(line, decoder) : '',
+            bits: bits.replace(/ /g, ''),
+            line,
+        };
+    }
+}
+
+// The byte at `offset` in line `line` of `text` (a line that has its line end), or -1 past the
+// line.
+function byteOf(text, line, offset) {
+    const at = text.starts[line] + offset;
+    return at < text.starts[line + 1] ? text.byteAt(at) : -1;
+}
+
+// Whether the `lines` lines from line `first` of `text` hold `count` bits after the first one's
+// "bx:": 0s and 1s with blanks between them, and nothing else before their line ends.
+function bitsIn(text, first, lines, count) {
+    let bits = 0;
+    for (let line = first; line < first + lines; ++line) {
+        let end = text.starts[line + 1] - 1;
+        if (end > text.starts[line] && text.byteAt(end - 1) === kCarriageReturn) end -= 1;
+        for (let at = text.starts[line] + (line === first ? 3 : 0); at < end; ++at) {
+            const byte = text.byteAt(at);
+            if (byte === kDigitZero || byte === kDigitOne) {
+                bits += 1;
+            } else if (byte !== kBlank) {
+                return false;
+            }
+        }
+    }
+    return bits === count;
 }
 
 // An encoding of `bits` bits as explain reads it: 0x and every hexadecimal digit.

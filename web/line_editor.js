@@ -29,6 +29,10 @@ export function columnsOf(character) {
     return kWide.test(character) ? 2 : 1;
 }
 
+// Whether a UTF-16 unit is a control character (C0, DEL or C1): Enter, Backspace, Tab and the
+// like, which are keys of their own rather than part of what is typed.
+const isControl = (code) => code < 0x20 || (code >= 0x7f && code < 0xa0);
+
 const encoder = new TextEncoder();
 
 export class LineEditor {
@@ -36,86 +40,127 @@ export class LineEditor {
     // end of input; `interrupt()` the control-C event.
     constructor({echo, send, end, interrupt}) {
         this.show = echo;
-        this.echoed = '';  // what the keys of one input echo, shown at once
+        this.echoed = [];  // what the keys of one input echo, shown at once
         this.send = send;
         this.end = end;
         this.interrupt = interrupt;
-        this.line = [];  // the characters typed on the current line
+        this.line = '';    // what was typed on the current line
+        this.handed = [];  // what one input hands over, in order: texts of lines, and events
     }
 
     // What the terminal reports for a key or a paste. The echo of a whole paste goes to the
-    // terminal in one piece.
+    // terminal in one piece. The characters between two control characters are typed as one piece,
+    // so that a long paste costs little more than its length.
     input(data) {
         // Cursor and function keys come as escape sequences; a console line has no use for them.
         if (data.startsWith(kEscape)) return;
-        for (const character of data)
-            this.key(character);
-        const text = this.echoed;
-        this.echoed = '';
+        let start = 0;
+        for (let i = 0; i < data.length; ++i) {
+            if (!isControl(data.charCodeAt(i))) continue;
+            if (i > start) this.type(data.slice(start, i));
+            this.key(data[i]);
+            start = i + 1;
+        }
+        if (start < data.length) this.type(data.slice(start));
+        this.handOver();
+        const text = this.echoed.join('');
+        this.echoed = [];
         if (text) this.show(text);
     }
 
-    echo(text) { this.echoed += text; }
+    echo(text) { this.echoed.push(text); }
+
+    // Characters that are not control characters: they go into the line.
+    type(text) {
+        this.line += text;
+        this.echo(text);
+    }
 
     key(character) {
         switch (character) {
             case kEnter:
             case kLineFeed:
                 this.echo(kLineFeed);
-                this.hand(encoder.encode(this.line.join('') + kLineFeed));
+                this.hand(this.line + kLineFeed);
                 return;
             case kBackspace:
             case kControlH:
                 this.erase(1);
                 return;
             case kControlU:
-                this.erase(this.line.length);
+                this.erase(Infinity);
                 return;
             case kControlC:
-                this.line = [];
+                this.line = '';
                 this.echo('^C' + kLineFeed);
-                this.interrupt();
+                this.handed.push(this.interrupt);
                 return;
             case kControlD:
                 if (this.line.length === 0) {
-                    this.end();
+                    this.handed.push(this.end);
                 } else {
-                    this.hand(encoder.encode(this.line.join('')));
+                    this.hand(this.line);
                 }
                 return;
             case kControlZ:
                 if (this.line.length === 0) {
                     this.echo('^Z' + kLineFeed);
-                    this.hand(new Uint8Array([26, 10]));
+                    this.hand('\x1a\n');
                 }
                 return;
             case kTab:
                 // Kept in the line, shown as one blank.
-                this.line.push(character);
+                this.line += character;
                 this.echo(' ');
                 return;
             default:
-                if (character < ' ' || character === '\x7f' ||
-                    (character >= '\x80' && character < '\xa0')) {
-                    return;  // other control characters are not typed into a line
-                }
-                this.line.push(character);
-                this.echo(character);
+                // Other control characters are not typed into a line.
         }
     }
 
     // What was typed on the current line and not yet handed over is dropped.
-    clear() { this.line = []; }
+    clear() { this.line = ''; }
 
-    hand(bytes) {
-        this.line = [];
-        this.send(bytes);
+    hand(text) {
+        this.line = '';
+        this.handed.push(text);
     }
 
+    // Hands over what the input gave, in order: the bytes of the lines (UTF-8) and the events. The
+    // lines of a paste are encoded together when they are all ASCII (a byte a character), which
+    // costs far less than a line at a time.
+    handOver() {
+        const handed = this.handed;
+        this.handed = [];
+        const joined = handed.filter((item) => typeof item === 'string').join('');
+        const bytes = encoder.encode(joined);
+        const together = bytes.length === joined.length;
+        let at = 0;
+        for (const item of handed) {
+            if (typeof item !== 'string') {
+                item();
+            } else if (together) {
+                this.send(bytes.subarray(at, at + item.length));
+                at += item.length;
+            } else {
+                this.send(encoder.encode(item));
+            }
+        }
+    }
+
+    // Erases the last `count` characters of the line (each a code point, as typed), or as many as
+    // it has.
     erase(count) {
         let text = '';
         for (let i = 0; i < count && this.line.length > 0; ++i) {
-            const character = this.line.pop();
+            let cut = this.line.length - 1;
+            const low = this.line.charCodeAt(cut);
+            if (cut > 0 && low >= 0xdc00 && low <= 0xdfff) {
+                const high = this.line.charCodeAt(cut - 1);
+                if (high >= 0xd800 && high <= 0xdbff) cut -= 1;
+            }
+            const character = this.line.slice(cut);
+            this.line = this.line.slice(0, cut);
             const columns = character === kTab ? 1 : columnsOf(character);
             text += '\b'.repeat(columns) + ' '.repeat(columns) + '\b'.repeat(columns);
         }

@@ -13,6 +13,7 @@ import {kConsoleTexts, kFileLabels} from './glossary.js';
 import {LineEditor} from './line_editor.js';
 import {ProgramThread} from './program.js';
 import {ResultText} from './result_text.js';
+import {keptOf} from './terminal_text.js';
 
 const element = (id) => document.getElementById(id);
 
@@ -30,7 +31,9 @@ const newRunButton = element('new-run');
 const terminal = new Terminal({
     cols: 80,
     rows: 24,
-    scrollback: 5000,
+    // The rows kept above the screen: 1,000, as xterm's own default. Each costs some kilobytes
+    // (12 bytes a column, and more), and a long run's result file holds every report anyway.
+    scrollback: 1000,
     convertEol: true,  // the console's records end with LF, as on POSIX
     cursorBlink: true,
     fontFamily: 'ui-monospace, "DejaVu Sans Mono", "Liberation Mono", monospace',
@@ -72,9 +75,31 @@ const timing = {
     reads: 0
 };
 
-function toTerminal(text, from = 0) {
+// The text for the terminal not yet written to it: while the program works, its output goes to
+// the terminal a few times a second, so that a long run's text is parsed and drawn in a few large
+// pieces rather than at every frame; what is typed, and what comes when the program waits or
+// ends, goes at once (after what was held).
+const kTerminalMs = 100;
+let held = [];
+let holding = 0;  // the timer that writes what is held
+
+function toTerminal(text, from = 0, now = true) {
     transcript.push([from, text]);
-    terminal.write(text);
+    held.push(text);
+    if (now) {
+        writeHeld();
+    } else if (!holding) {
+        holding = setTimeout(writeHeld, kTerminalMs);
+    }
+}
+
+function writeHeld() {
+    clearTimeout(holding);
+    holding = 0;
+    if (held.length === 0) return;
+    const text = held.length === 1 ? held[0] : held.join('');
+    held = [];
+    terminal.write(keptOf(text, terminal.options.scrollback + terminal.rows));
 }
 
 const transcriptOf = (wanted) =>
@@ -109,7 +134,8 @@ const fileView = new FileView({
         return {
             label: 'Show this value in the explorer',
             run: () => {
-                const {format, encoding} = Explorer.valueOf(report);
+                const {format, encoding} =
+                    Explorer.valueOf(ReportScanner.value(shown, report, scanDecoder));
                 choose(element('tab-explorer'));
                 explorer.explain(encoding, format);
             },
@@ -174,7 +200,7 @@ function applyFiles(changes) {
             reports.pop();
         reports.push(...found);
         for (const report of found.slice(-12))
-            explorer.note(report);
+            explorer.note(ReportScanner.value(shown, report, scanDecoder));
     }
 }
 
@@ -221,6 +247,7 @@ for (const [id, key] of [['key-stop', '\x03'], ['key-end', '\x04']]) {
 }
 
 function ended(state, text) {
+    writeHeld();
     run = null;
     waiting = false;
     const lines = errorOutput.split('\n').filter((line) => line.length > 0);
@@ -233,10 +260,12 @@ function flushed({output, files: changes, reads, waiting: programWaits, received
     for (const {descriptor, bytes} of output) {
         const text = decoders[descriptor].decode(bytes, {stream: true});
         if (descriptor === 2) errorOutput += text;
-        toTerminal(text, descriptor);
+        toTerminal(text, descriptor, false);
     }
     if (changes) applyFiles(changes);
     timing.reads = reads;
+    // A program that waits has all its output in sight.
+    if (programWaits) writeHeld();
     // Input sent after the program began to wait is on its way: the program is not waiting.
     if (programWaits && received === sent) {
         if (timing.firstRead === null) {
@@ -258,6 +287,9 @@ async function newRun() {
     waiting = false;
     sent = 0;
     editor.clear();
+    clearTimeout(holding);
+    holding = 0;
+    held = [];
     terminal.reset();
     terminal.write('\x1b[?45h');
     transcript = [];

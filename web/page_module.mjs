@@ -1,6 +1,9 @@
 // Makes the program's module as the page runs it: made able to suspend in a console read
 // (binaryen's Asyncify, for the import wasi_snapshot_preview1.fd_read) and optimized for size,
-// its function names kept for the stack of a crash.
+// without its function names (the page shows none, and they would make up a seventh of the
+// module). A function called only once stays a function of its own rather than going into its
+// caller, so that no function grows to most of the program: a browser that optimizes such a
+// function for a long run takes tens of MB and a quarter of a second for it.
 //
 //   node web/page_module.mjs WASM_DIS WASM_OPT MODULE OUTPUT
 //
@@ -10,6 +13,7 @@
 // call for one that may suspend, which would transform nearly the whole program: a larger module,
 // slower.) The functions are found in the module's text as wasm-dis writes it.
 import {execFileSync} from 'node:child_process';
+import {rmSync} from 'node:fs';
 import {resolve} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
@@ -45,7 +49,7 @@ export function suspendable(text) {
             current = null;  // past the functions: the table, the exports, the data
             continue;
         }
-        for (const call of line.matchAll(/\(call (\$\S+)/g))
+        for (const call of line.matchAll(/\(call (\$[^\s)]+)/g))
             current.calls.add(call[1]);
         for (const call of line.matchAll(/\(call_indirect (?:\$\S+ )?\(type \$(\S+?)\)/g))
             current.indirect.add(call[1]);
@@ -83,11 +87,19 @@ export function suspendable(text) {
 
 function main([wasmDis, wasmOpt, module, output]) {
     if (!output) throw new Error('usage: node web/page_module.mjs WASM_DIS WASM_OPT MODULE OUTPUT');
-    const text = execFileSync(wasmDis, [module], {maxBuffer: 1 << 30, encoding: 'utf8'});
-    execFileSync(wasmOpt, [
-        module, '-g', '--asyncify', '--pass-arg=asyncify-imports@wasi_snapshot_preview1.fd_read',
-        `--pass-arg=asyncify-onlylist@${suspendable(text).join(',')}`, '-Oz', '-o', output
-    ]);
+    // Without names, the functions go by their numbers, in the module's text as in the list.
+    const unnamed = `${output}.unnamed`;
+    try {
+        execFileSync(wasmOpt, [module, '--strip-debug', '-o', unnamed]);
+        const text = execFileSync(wasmDis, [unnamed], {maxBuffer: 1 << 30, encoding: 'utf8'});
+        execFileSync(wasmOpt, [
+            unnamed, '--asyncify', '--pass-arg=asyncify-imports@wasi_snapshot_preview1.fd_read',
+            `--pass-arg=asyncify-onlylist@${suspendable(text).join(',')}`,
+            '--one-caller-inline-max-function-size=0', '-Oz', '-o', output
+        ]);
+    } finally {
+        rmSync(unnamed, {force: true});
+    }
 }
 
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {

@@ -5,6 +5,22 @@
 // nothing there, and a long run lets the page draw and hear its keys every few tens of
 // milliseconds.
 
+// The pieces of input with their bytes in one buffer: the thread gets one buffer for a paste,
+// however many lines it has, rather than one for each line.
+function together(pieces) {
+    let size = 0;
+    for (const {bytes} of pieces)
+        size += bytes ? bytes.length : 0;
+    const store = new Uint8Array(size);
+    let at = 0;
+    return pieces.map(({kind, bytes}) => {
+        if (!bytes) return {kind};
+        store.set(bytes, at);
+        at += bytes.length;
+        return {kind, bytes: store.subarray(at - bytes.length, at)};
+    });
+}
+
 // A thread for runs: `makeWorker()` gives a Worker (or throws); `workerScript()` a promise of the
 // worker's script, for the page's thread; `module` is the compiled module or a promise of it.
 export class ProgramThread {
@@ -112,7 +128,7 @@ export class ProgramThread {
             }
             pieces = [{kind, bytes}];
             queueMicrotask(() => {
-                this.send({type: 'input', run, pieces});
+                this.send({type: 'input', run, pieces: together(pieces)});
                 pieces = null;
             });
         };

@@ -31,31 +31,72 @@ function noteChange(file, position) {
 }
 
 // The shim's files grow by the size of each write, copying the whole file every time, so a long
-// run would take time that grows with the square of the file's size. Here a file's bytes are a
-// view of a store that doubles when it is full, and every change is noted for the next flush.
+// run would take time that grows with the square of the file's size. Here a file's bytes live in
+// a store that doubles when it is full (in place, where the browser has resizable buffers, up to
+// kGrowsInPlace bytes), and the writes of startRun copy into it; the shim sees them as the file's
+// `data`, a view of the store as long as the file, made when it is asked for after a change
+// rather than at every write. An open file's position is a number likewise, a BigInt to the
+// shim. Every change is noted for the next flush.
+const kGrowsInPlace = 1 << 28;
+const kStored = Symbol('stored');      // a File's { store (a Uint8Array), size, view }
+const kPosition = Symbol('position');  // an OpenFile's position
+
+// Makes the store of `file` (a shim's File) hold at least `end` bytes: those it had, then zeros;
+// and the file at least `end` bytes long.
+function reserve(file, end) {
+    const kept = file[kStored];
+    if (end > kept.store.length) {
+        const size = Math.max(end, 2 * kept.store.length, 4096);
+        const {buffer, byteOffset} = kept.store;
+        if (byteOffset === 0 && buffer.resizable && size <= buffer.maxByteLength) {
+            buffer.resize(size);
+            kept.store = new Uint8Array(buffer, 0, size);
+        } else {
+            const store = new Uint8Array(newStore(size));
+            store.set(kept.store.subarray(0, kept.size));
+            kept.store = store;
+        }
+    }
+    if (end > kept.size) {
+        kept.size = end;
+        kept.view = null;
+    }
+}
+
+// A store of `size` bytes for a file, resizable where the browser has such stores.
+function newStore(size) {
+    if (size <= kGrowsInPlace) {
+        try {
+            const store = new ArrayBuffer(size, {maxByteLength: kGrowsInPlace});
+            if (store.resizable) return store;
+        } catch {
+            // no room for it: a store of its own size will do
+        }
+    }
+    return new ArrayBuffer(size);
+}
+
+// The shim's files and open files get their bytes and position as above; the shim's own changes
+// of a file (a cut, a write at an offset) are noted too.
 let prepared = null;
 function prepareShim(shim) {
     if (prepared === shim) return;
     prepared = shim;
-    const {OpenFile, wasi: defs} = shim;
-    OpenFile.prototype.fd_write = function write(data) {
-        if (this.file.readonly) return {ret: defs.ERRNO_BADF, nwritten: 0};
-        const position = Number(this.file_pos);
-        const end = position + data.byteLength;
-        const bytes = this.file.data;
-        if (end > bytes.byteLength) {
-            let store = bytes.buffer;
-            if (bytes.byteOffset !== 0 || end > store.byteLength) {
-                store = new ArrayBuffer(Math.max(end, 2 * bytes.byteLength, 4096));
-                new Uint8Array(store).set(bytes);
-            }
-            this.file.data = new Uint8Array(store, 0, end);
-        }
-        this.file.data.set(data, position);
-        this.file_pos = BigInt(end);
-        noteChange(this.file, position);
-        return {ret: defs.ERRNO_SUCCESS, nwritten: data.byteLength};
-    };
+    const {File, OpenFile} = shim;
+    Object.defineProperty(File.prototype, 'data', {
+        configurable: true,
+        get() {
+            const kept = this[kStored];
+            kept.view ??= kept.store.subarray(0, kept.size);
+            return kept.view;
+        },
+        set(bytes) { this[kStored] = {store: bytes, size: bytes.length, view: bytes}; },
+    });
+    Object.defineProperty(OpenFile.prototype, 'file_pos', {
+        configurable: true,
+        get() { return BigInt(this[kPosition]); },
+        set(position) { this[kPosition] = Number(position); },
+    });
     const setSize = OpenFile.prototype.fd_filestat_set_size;
     OpenFile.prototype.fd_filestat_set_size = function cut(size) {
         noteChange(this.file, Math.min(Number(size), this.file.data.byteLength));
@@ -90,14 +131,15 @@ class HeldOutput {
         this.runs = [];  // [descriptor, end]
     }
 
-    add(descriptor, bytes) {
-        if (this.size + bytes.length > this.store.length) {
-            const store = new Uint8Array(Math.max(2 * this.store.length, this.size + bytes.length));
+    // The `length` bytes of `source` (a Uint8Array) from `at` on.
+    add(descriptor, source, at, length) {
+        if (this.size + length > this.store.length) {
+            const store = new Uint8Array(Math.max(2 * this.store.length, this.size + length));
             store.set(this.store.subarray(0, this.size));
             this.store = store;
         }
-        this.store.set(bytes, this.size);
-        this.size += bytes.length;
+        copy(source, at, length, this.store, this.size);
+        this.size += length;
         const last = this.runs[this.runs.length - 1];
         if (last && last[0] === descriptor) {
             last[1] = this.size;
@@ -117,6 +159,38 @@ class HeldOutput {
         this.size = 0;
         this.runs = [];
         return pieces;
+    }
+}
+
+// Copies `length` bytes of `source` from `at` on into `target` at `to`: a short piece byte by byte,
+// which makes no view of its own (a run makes tens of thousands of short writes).
+function copy(source, at, length, target, to) {
+    if (length > 64) {
+        target.set(source.subarray(at, at + length), to);
+        return;
+    }
+    for (let i = 0; i < length; ++i)
+        target[to + i] = source[at + i];
+}
+
+// Views of the module's memory, made again only after the memory has grown (which gives it a new
+// buffer), so that a console read or write makes none of its own.
+class MemoryViews {
+    constructor(memory) {
+        this.memory = memory;
+        this.buffer = null;
+        this.words = null;  // a DataView
+        this.bytes = null;  // a Uint8Array
+    }
+
+    current() {
+        const {buffer} = this.memory;
+        if (buffer !== this.buffer) {
+            this.buffer = buffer;
+            this.words = new DataView(buffer);
+            this.bytes = new Uint8Array(buffer);
+        }
+        return this;
     }
 }
 
@@ -187,7 +261,7 @@ export function startRun({shim, module, args = [], input, post, now = () => perf
         ['realbits', ...args], [],
         [new ConsoleInput(), new ConsoleOutput(), new ConsoleOutput(), folder], {debug: false});
     const readFile = wasi.wasiImport.fd_read;
-    const writeFile = wasi.wasiImport.fd_write;
+    const writeOther = wasi.wasiImport.fd_write;
 
     // A read of the standard input: what the input has for it, or a suspension until it has
     // something; a program that has worked for a while is suspended for a moment too, so that a
@@ -211,38 +285,67 @@ export function startRun({shim, module, args = [], input, post, now = () => perf
             suspender.suspend(nextTask());
             return 0;
         }
-        const memory = new DataView(instance.exports.memory.buffer);
+        const {words, bytes: memory} = views.current();
         let size = 0;
         for (let i = 0; i < count; ++i)
-            size += memory.getUint32(iovecs + 8 * i + 4, true);
+            size += words.getUint32(iovecs + 8 * i + 4, true);
         const {kind, bytes} = input.take(size);
         // The control-C event: the read is interrupted, which the program takes as that event.
         if (kind === Delivery.interrupt) return defs.ERRNO_INTR;
-        const bytes8 = new Uint8Array(instance.exports.memory.buffer);
         let at = 0;
         for (let i = 0; i < count && at < bytes.length; ++i) {
-            const buffer = memory.getUint32(iovecs + 8 * i, true);
-            const length = Math.min(memory.getUint32(iovecs + 8 * i + 4, true), bytes.length - at);
-            bytes8.set(bytes.subarray(at, at + length), buffer);
+            const buffer = words.getUint32(iovecs + 8 * i, true);
+            const length = Math.min(words.getUint32(iovecs + 8 * i + 4, true), bytes.length - at);
+            copy(bytes, at, length, memory, buffer);
             at += length;
         }
-        memory.setUint32(readAt, at, true);
+        words.setUint32(readAt, at, true);
         return defs.ERRNO_SUCCESS;
     }
     // A write of the standard output or error output, held for the next flush: a working program
     // has its output flushed now and then, so that the page shows it as it goes.
     function writeConsole(descriptor, iovecs, count, writtenAt) {
-        const {buffer} = instance.exports.memory;
-        const memory = new DataView(buffer);
+        const {words, bytes} = views.current();
         let written = 0;
         for (let i = 0; i < count; ++i) {
-            const length = memory.getUint32(iovecs + 8 * i + 4, true);
-            output.add(
-                descriptor, new Uint8Array(buffer, memory.getUint32(iovecs + 8 * i, true), length));
+            const length = words.getUint32(iovecs + 8 * i + 4, true);
+            output.add(descriptor, bytes, words.getUint32(iovecs + 8 * i, true), length);
             written += length;
         }
-        memory.setUint32(writtenAt, written, true);
+        words.setUint32(writtenAt, written, true);
         if (output.size >= kFlushBytes || now() - lastFlush >= kFlushMs) flush(false);
+        return defs.ERRNO_SUCCESS;
+    }
+    // A write of a file of the folder, from the module's memory straight into the file's store
+    // (the shim would copy each piece first, and make objects for each); other descriptors go to
+    // the shim.
+    function writeFile(descriptor, iovecs, count, writtenAt) {
+        const open = wasi.fds[descriptor];
+        if (!(open instanceof shim.OpenFile))
+            return writeOther(descriptor, iovecs, count, writtenAt);
+        const {words, bytes} = views.current();
+        const {file} = open;
+        if (file.readonly) {
+            words.setUint32(writtenAt, 0, true);
+            return defs.ERRNO_BADF;
+        }
+        let size = 0;
+        for (let i = 0; i < count; ++i)
+            size += words.getUint32(iovecs + 8 * i + 4, true);
+        const position = open[kPosition];
+        if (size > 0) {
+            reserve(file, position + size);
+            const {store} = file[kStored];
+            let at = position;
+            for (let i = 0; i < count; ++i) {
+                const length = words.getUint32(iovecs + 8 * i + 4, true);
+                copy(bytes, words.getUint32(iovecs + 8 * i, true), length, store, at);
+                at += length;
+            }
+            open[kPosition] = at;
+            noteChange(file, position);
+        }
+        words.setUint32(writtenAt, size, true);
         return defs.ERRNO_SUCCESS;
     }
     wasi.wasiImport.fd_write = (descriptor, iovecs, count, writtenAt) =>
@@ -253,6 +356,7 @@ export function startRun({shim, module, args = [], input, post, now = () => perf
                             readFile(descriptor, iovecs, count, readAt));
     const instance = new WebAssembly.Instance(module, {wasi_snapshot_preview1: wasi.wasiImport});
     wasi.inst = instance;
+    const views = new MemoryViews(instance.exports.memory);
     const suspender = new Suspender(instance);
 
     const done = suspender.run(() => instance.exports._start())

@@ -21,10 +21,15 @@ set(CMAKE_RANLIB llvm-ranlib-14 CACHE FILEPATH "Archive indexer")
 # printf and strtold with long double (binary128 here) live in a library of their own; the stack
 # is 1 MiB (the linker's default is 64 KiB); the C libraries' debugging information stays out of
 # the module (its function names stay, for the stack of a crash); the area where the page keeps the
-# call stack of a program that waits for input is exported (textio/os/wasi_system.cpp).
+# call stack of a program that waits for input is exported (textio/os/wasi_system.cpp). The last
+# -O0 keeps clang from running binaryen's wasm-opt on the linked module, as it does when it
+# optimizes and finds one: that would inline every function called only once into its caller,
+# which makes one function of most of the program, and a browser that optimizes that function
+# for a long run takes tens of MB and a quarter of a second for it. The code is optimized when it
+# is compiled (-O3), and the page's module once more on its own (web/page_module.mjs).
 set(CMAKE_CXX_STANDARD_LIBRARIES "-lc-printscan-long-double")
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-Wl,-z,stack-size=1048576 -Wl,--strip-debug -Wl,--export-if-defined=realbits_suspension_area")
+    "-Wl,-z,stack-size=1048576 -Wl,--strip-debug -Wl,--export-if-defined=realbits_suspension_area -O0")
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

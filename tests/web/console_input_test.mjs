@@ -1,5 +1,6 @@
 // The page's console input without a browser: the line editing (what a key echoes and what the
-// program receives) and the input's way to the program, read by read.
+// program receives) and the input's way to the program, read by read; and what the terminal is
+// given of a long write.
 //
 //   node tests/web/console_input_test.mjs
 import assert from 'node:assert/strict';
@@ -10,6 +11,7 @@ import {fileURLToPath} from 'node:url';
 const web = join(resolve(dirname(fileURLToPath(import.meta.url)), '../..'), 'web');
 const {LineEditor} = await import(join(web, 'line_editor.js'));
 const {Delivery, InputQueue} = await import(join(web, 'input_queue.js'));
+const {keptOf} = await import(join(web, 'terminal_text.js'));
 
 const bytes = (...values) => [...new TextEncoder().encode(values.join(''))];
 
@@ -79,6 +81,27 @@ describe('line editing', () => {
             keys: ['8\rdemo\r0.1'],
             echoed: '8\ndemo\n0.1',
             events: [['bytes', bytes('8\n')], ['bytes', bytes('demo\n')]]
+        },
+        {
+            what: 'a paste edits as its keys typed one by one would',
+            keys: ['ab\x7fc\x01\x85d\r x\x15y\r'],
+            echoed: 'ab\b \bcd\n x\b \b\b \by\n',
+            events: [['bytes', bytes('acd\n')], ['bytes', bytes('y\n')]]
+        },
+        {
+            what: 'a paste hands its lines and events in their order, in UTF-8',
+            keys: ['1\rș\r2\x033\ră\x04\x04'],
+            echoed: '1\nș\n2^C\n3\nă',
+            events: [
+                ['bytes', bytes('1\n')], ['bytes', bytes('ș\n')], ['interrupt'],
+                ['bytes', bytes('3\n')], ['bytes', bytes('ă')], ['end']
+            ]
+        },
+        {
+            what: 'Backspace in a paste erases a character beyond 16 bits whole',
+            keys: ['a\u{1F600}\x7f\r'],
+            echoed: 'a\u{1F600}\b\b  \b\b\n',
+            events: [['bytes', bytes('a\n')]]
         },
         {
             what: 'Ctrl+C drops the line and is the stop event',
@@ -229,4 +252,38 @@ describe('the input on its way to the program', () => {
         assert.deepEqual(read(input, 100), [Delivery.bytes, bytes('16\n')]);
         assert.equal(input.received, 1);
     });
+});
+
+// A terminal of `rows` rows, each line one row: its lines (the last is the cursor's) after `text`.
+function shown(rows, lines, text) {
+    const after = [...lines];
+    for (const character of text) {
+        if (character === '\n') {
+            after.push('');
+        } else {
+            after[after.length - 1] += character;
+        }
+    }
+    return after.slice(-rows);
+}
+
+describe('the terminal given a long write', () => {
+    const many = Array.from({length: 30}, (_, i) => `line ${i}\n`).join('');
+    for (const {what, rows, before, text} of [
+             {what: 'fewer lines than rows', rows: 5, before: ['a', 'b'], text: 'c\nd'},
+             {what: 'as many line ends as rows', rows: 4, before: ['a'], text: '1\n2\n3\n4\n'},
+             {what: 'many more, the cursor at a line start', rows: 6, before: ['', ''], text: many},
+             {what: 'many more, the cursor after a prompt', rows: 6, before: ['Tip: '], text: many},
+             {what: 'the last line without its end', rows: 3, before: ['x'], text: `${many}end`},
+             {what: 'a write of line ends only', rows: 3, before: ['x'], text: '\n\n\n\n\n'},
+             {what: 'a write that starts with a line end', rows: 2, before: ['x'], text: '\na\nb'},
+             {what: 'an empty write', rows: 2, before: ['x'], text: ''},
+         ]) {
+        test(what, () => {
+            const kept = keptOf(text, rows);
+            assert.deepEqual(shown(rows, before, kept), shown(rows, before, text));
+            // What is left out is the lines that pass through: at most rows + 1 line ends stay.
+            assert.ok(kept.split('\n').length <= rows + 2, JSON.stringify(kept));
+        });
+    }
 });

@@ -127,8 +127,30 @@ describe('the values the reports give the explorer', () => {
             const found = scanner.scan(text, decoder);
             text.apply(half, recorded.subarray(half));
             found.push(...scanner.scan(text, decoder));
-            assert.deepEqual(found, expected, name);
+            const values = found.map((report) => ReportScanner.value(text, report, decoder));
+            assert.deepEqual(values, expected, name);
         }
+    });
+
+    test('a "bx:" line is a report only with every bit of its kind and nothing else', () => {
+        const lines = [
+            ' Reprezentarea numerelor reale', ' Tipul: REAL(4)', 'x:   1.0',
+            'bx:00111111 10000000 00000000 00000000 ', 'x:   2.0',
+            'bx:0011111 10000000 00000000 00000000 ',  // 31 bits
+            'x:   3.0', 'bx:00111111 1000000a 00000000 00000000 ',
+            'bx:00111111\t10000000 00000000 00000000 ',  // a tab is not a blank
+            'bx:00111111 10000000 00000000 00000000 1',  // 33 bits
+            'x:   4.0', 'bx:01000000 10000000 00000000 00000000', 'bx:'
+        ];
+        const text = new ResultText('t-4.rez');
+        text.apply(0, bytes(lines.map((line) => `${line}\r\n`).join('')));
+        const values = new ReportScanner()
+                           .scan(text, decoder)
+                           .map((report) => ReportScanner.value(text, report, decoder));
+        assert.deepEqual(values, [
+            {kind: 4, echo: 'x:   1.0', bits: '00111111100000000000000000000000', line: 2},
+            {kind: 4, echo: 'x:   4.0', bits: '01000000100000000000000000000000', line: 10},
+        ]);
     });
 
     test('an encoding is written with every hexadecimal digit of the format', () => {

@@ -165,9 +165,8 @@ async function collectGarbage(page) {
     }
 }
 
-// The memory of the browser: what all its processes have of their own (their private pages), in
-// bytes. (Pages they share would move from one process to the others whenever one ends.)
-function browserMemory(rootPid) {
+// The browser's processes: the one of `rootPid` and all it started, their ids.
+function browserProcesses(rootPid) {
     const children = new Map();
     for (const entry of readdirSync('/proc')) {
         if (!/^\d+$/.test(entry)) continue;
@@ -180,19 +179,58 @@ function browserMemory(rootPid) {
             // a process that ended meanwhile
         }
     }
-    let total = 0;
+    const found = [];
     for (const pending = [rootPid]; pending.length > 0;) {
         const pid = pending.pop();
+        found.push(pid);
         pending.push(...(children.get(pid) ?? []));
+    }
+    return found;
+}
+
+// The memory of processes `pids`: what they have of their own (their private pages), in bytes.
+// (Pages they share would move from one process to the others whenever one ends.)
+function memoryOf(pids) {
+    let total = 0;
+    for (const pid of pids) {
         try {
             const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'latin1');
-            for (const kind of ['Private_Clean', 'Private_Dirty'])
-                total += 1024 * Number(new RegExp(`^${kind}:\\s+(\\d+) kB`, 'm').exec(rollup)[1]);
+            for (const kind of ['Private_Clean', 'Private_Dirty']) {
+                const [, kilobytes] = new RegExp(`^${kind}:\\s+(\\d+) kB`, 'm').exec(rollup);
+                total += 1024 * Number(kilobytes);
+            }
         } catch {
             // a process that ended meanwhile
         }
     }
     return total;
+}
+
+// Samples the memory of processes `pids` until stop() is called, which returns { peak, samples }:
+// the most they had at once, and how many times they were measured. A sample takes some tens of
+// milliseconds (the kernel walks the processes' pages); the next comes after as long again, so
+// that the sampling takes at most half a core from the browser.
+function sampleMemory(pids) {
+    let peak = 0;
+    let samples = 0;
+    let timer;
+    const sample = () => {
+        const start = performance.now();
+        peak = Math.max(peak, memoryOf(pids));
+        samples += 1;
+        return performance.now() - start;
+    };
+    const next = () => {
+        timer = setTimeout(next, sample());
+    };
+    next();
+    return {
+        stop: () => {
+            clearTimeout(timer);
+            sample();
+            return {peak, samples};
+        }
+    };
 }
 
 let browser;
@@ -489,11 +527,11 @@ describe('a long run', () => {
             await page.click('#new-run');
             await waitForState(page, 'reading');
             await collectGarbage(page);
-            const before = browserMemory(browser.process().pid);
-            let peak = before;
-            const sampling = setInterval(() => {
-                peak = Math.max(peak, browserMemory(browser.process().pid));
-            }, 100);
+            const pids = browserProcesses(browser.process().pid);
+            const before = memoryOf(pids);
+            // The memory is sampled from the paste until a second after the terminal has drawn
+            // the run (what the run left for the collector counts).
+            const sampling = sampleMemory(pids);
             const figures = await page.evaluate(async (keys, thousands) => {
                 const page = window.realbitsPage;
                 const start = performance.now();
@@ -514,11 +552,14 @@ describe('a long run', () => {
                 while (times.length < thousands.length)
                     times.push(ended);
                 await new Promise((done) => page.terminal.write('', done));
-                return {times, ended, drawn: performance.now() - start};
+                const drawn = performance.now() - start;
+                await new Promise((done) => setTimeout(done, 1000));
+                return {times, ended, drawn};
             }, lines.map((line) => `${line}\r`).join(''), marks);
-            clearInterval(sampling);
+            const {peak, samples} = sampling.stop();
             await collectGarbage(page);
-            const grown = browserMemory(browser.process().pid) - before;
+            const grown = memoryOf(pids) - before;
+            const most = peak - before;
             const each = figures.times.map((time, i) => time - (i > 0 ? figures.times[i - 1] : 0));
             t.diagnostic(
                 `5,000 values: ended after ${Math.round(figures.ended)} ms, the terminal ` +
@@ -527,18 +568,32 @@ describe('a long run', () => {
             const megabytes = (bytes) => (bytes / 1048576).toFixed(1);
             t.diagnostic(
                 `the browser's memory: ${megabytes(before)} MB before, ${megabytes(grown)} MB ` +
-                `more after (${megabytes(peak - before)} MB more at most while it ran)`);
-            const got = await page.evaluate(() => ({
-                                                ...window.realbitsPage.output(),
-                                                file: [...window.realbitsPage.resultFile().bytes],
-                                            }));
+                `more after, ${megabytes(most)} MB more at most while it ran (${samples} samples)`);
+            const got = await page.evaluate(() => {
+                const {terminal} = window.realbitsPage;
+                return {
+                    ...window.realbitsPage.output(),
+                    file: [...window.realbitsPage.resultFile().bytes],
+                    transcript: window.realbitsPage.transcript(),
+                    rows: terminal.buffer.active.length,
+                    kept: terminal.options.scrollback + terminal.rows,
+                };
+            });
             assert.equal(got.stdout, expected.stdout);
             assert.deepEqual(Buffer.from(got.file), expected.files[0].bytes);
+            // The terminal is full, and holds the run's last lines: all but the first of them
+            // whole, the first an end of its line (it may have lost rows off the top).
+            assert.equal(got.rows, got.kept);
+            const shown = await terminalLines(page);
+            const last = screenLines(got.transcript).slice(-shown.length);
+            assert.deepEqual(shown.slice(1), last.slice(1));
+            assert.ok(last[0].endsWith(shown[0]), `${shown[0]} ends ${last[0]}`);
             // No thousand takes much longer than the first ones: the cost of a value does not
             // grow with the run.
             const early = Math.max(each[1], each[2], 50);
             assert.ok(each.slice(3).every((time) => time <= 3 * early), each.join(', '));
             assert.ok(grown <= 50 * 1048576, `the memory grew by ${grown} bytes`);
+            assert.ok(most <= 50 * 1048576, `the memory grew by ${most} bytes while the run went`);
             mkdirSync(artifactsDir, {recursive: true});
             await page.screenshot({path: join(artifactsDir, 'long-run-1366x768.png')});
             await close();

@@ -257,7 +257,8 @@ describe('runs of a thread', () => {
 
 describe('the functions made able to suspend', () => {
     // A module's text as wasm-dis writes it: $reads calls fd_read; $direct calls $reads;
-    // $indirect calls through the table with $reads's signature, $other with another one.
+    // $indirect calls through the table with $reads's signature, $other with another one; $start
+    // calls $top without arguments, in one line.
     const text = [
         ' (type $i32_=>_i32 (func (param i32) (result i32)))',
         ' (type $none_=>_none (func))',
@@ -285,14 +286,18 @@ describe('the functions made able to suspend', () => {
         ' (func $top',
         '  (call $indirect (i32.const 2))',
         ' )',
+        ' (func $start',
+        '  (call $top)',
+        ' )',
         ' (func $none',
         ' )',
         ' (elem (i32.const 1) $writes $reads $none)',
-        ' (export "_start" (func $top))',
+        ' (export "_start" (func $start))',
     ].join('\n');
 
     test('those that may reach fd_read, through the table by signature, and no others', () => {
-        assert.deepEqual(suspendable(text).sort(), ['direct', 'indirect', 'reads', 'top']);
+        assert.deepEqual(
+            suspendable(text).sort(), ['direct', 'indirect', 'reads', 'start', 'top']);
     });
 
     test('a module without fd_read is refused', () => {
