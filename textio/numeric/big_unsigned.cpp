@@ -331,41 +331,21 @@ BigUnsigned BigUnsigned::powerOfTen(long long n) {
 std::string BigUnsigned::toDecimal() const {
     if (isZero()) return "0";
     // Nineteen digits at a time from the last: a division of the rest by 10^19, a limb at a time,
-    // by multiplying with its precomputed inverse (10^19 has its top bit set, as the method wants;
-    // Moller and Granlund, "Improved division by invariant integers"). Four such divisions go
-    // down the limbs together, each taking the quotient limb of the one before as it comes: their
-    // remainders are four chains of steps that do not wait for one another.
-    constexpr u64 kTen19 = 10000000000000000000u;
-    constexpr u64 kInverse = static_cast<u64>(~uint128{0} / kTen19);  // less 2^64, dropped
+    // through its precomputed inverse. Four such divisions go down the limbs together, each
+    // taking the quotient limb of the one before as it comes: their remainders are four chains of
+    // steps that do not wait for one another.
     constexpr int kChains = 4;
     std::vector<u64> rest = limbs_;
     std::size_t size = rest.size();
     // At most 20 digits a limb (2^64 < 10^20), written from the end.
     std::string text(size * 20 + 19 * kChains, '0');
     std::size_t at = text.size();
-    // (r, limb) / 10^19 for r < 10^19: the quotient; r becomes the remainder.
-    auto step = [](u64& r, u64 limb) {
-        uint128 q = static_cast<uint128>(kInverse) * r;
-        q += (static_cast<uint128>(r + 1) << 64) | limb;
-        u64 quotient = static_cast<u64>(q >> 64);
-        u64 remainder = limb - quotient * kTen19;
-        if (remainder > static_cast<u64>(q)) {
-            --quotient;
-            remainder += kTen19;
-        }
-        if (remainder >= kTen19) {
-            ++quotient;
-            remainder -= kTen19;
-        }
-        r = remainder;
-        return quotient;
-    };
     while (size > 0) {
         u64 r[kChains] = {};
         for (std::size_t i = size; i-- > 0;) {
             u64 limb = rest[i];
             for (u64& remainder : r)
-                limb = step(remainder, limb);
+                limb = divideByTen19(remainder, limb);
             rest[i] = limb;
         }
         while (size > 0 && rest[size - 1] == 0)

@@ -1,13 +1,16 @@
 #include "textio/numeric/exact.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "textio/numeric/big_unsigned.h"
+#include "textio/numeric/decimal_words.h"
 #include "textio/numeric/digit_text.h"
 
 namespace realbits::numeric {
@@ -499,6 +502,110 @@ BigUnsigned& digitsNumber(const DecimalDigits& number, long long limit, long lon
     return N;
 }
 
+// ----- long decimal numbers against a binary one, in decimal -----
+
+// A number of more significant digits than this is compared with a binary one in decimal: the
+// binary one's digits cost a multiplication of a power of two or five by one or two words, where
+// the number's in binary would cost a multiplication of all its words for every nineteen digits.
+constexpr long long kDecimalComparisonDigits = 100;
+
+// What the comparison in decimal returns where the cut of the power leaves the sign open.
+constexpr int kUndecided = 2;
+
+// The sign of a decimal number against z * 10^zExponent (z nonzero, in words of base 10^19), digit
+// by digit from the first.
+int compareDigits(const DecimalDigits& number, const std::vector<u64>& z, long long zExponent) {
+    const int topDigits = digitCount(z.back());
+    const long long zDigits = topDigits + 19 * static_cast<long long>(z.size() - 1);
+    const long long numberLead = number.exponent + number.count - 1;
+    const long long zLead = zDigits - 1 + zExponent;
+    if (numberLead != zLead) return numberLead < zLead ? -1 : 1;
+    // The number's significant digits: one run of its text, or two with the point between.
+    std::string_view digits = number.mantissa.substr(number.first);
+    const auto length = static_cast<std::size_t>(number.significant);
+    std::string_view second;
+    if (const std::size_t point = digits.find('.'); point < length) {
+        second = digits.substr(point + 1, length - point);
+        digits = digits.substr(0, point);
+    } else {
+        digits = digits.substr(0, length);
+    }
+    // z's first digits, as many as the number has, a word at a time from the top.
+    const std::size_t common = std::min<std::size_t>(length, static_cast<std::size_t>(zDigits));
+    thread_local std::string text;
+    text.resize(common + 19);
+    writeDigits(z.back(), topDigits, text.data());
+    auto written = static_cast<std::size_t>(topDigits);
+    std::size_t nextWord = z.size() - 1;  // the words below this one are not written
+    while (written < common) {
+        writeDigits(z[--nextWord], 19, text.data() + written);
+        written += 19;
+    }
+    const std::size_t firstRun = std::min(common, digits.size());
+    int c = std::memcmp(digits.data(), text.data(), firstRun);
+    if (c == 0 && common > firstRun) {
+        c = std::memcmp(second.data(), text.data() + firstRun, common - firstRun);
+    }
+    if (c != 0) return c < 0 ? -1 : 1;
+    // Equal as far as both go: the longer is larger where its other digits are not all zeros
+    // (the number's last significant digit is not).
+    if (length > common) return 1;
+    for (std::size_t i = common; i < written; ++i) {
+        if (text[i] != '0') return -1;
+    }
+    for (std::size_t i = 0; i < nextWord; ++i) {
+        if (z[i] != 0) return -1;
+    }
+    return 0;
+}
+
+// The sign of a decimal number against b * 2^t, or kUndecided. In decimal b * 2^t is b * 2^t for
+// t >= 0 and b * 5^-t * 10^t otherwise: the power comes cut to the words that the number's digits
+// need, and the comparison decides where the number lies below the power's lower bound times b,
+// or not below its upper bound times b.
+int compareInDecimal(const DecimalDigits& number, u128 b, long long t) {
+    if (b == 0) return 1;
+    const long long n = t < 0 ? -t : t;
+    if (n > 20000) return kUndecided;
+    // The product's last 58 digits or so are what the cut leaves open, and the first word may
+    // hold a single digit.
+    const long long wanted = (number.significant + 61) / 19 + 2;
+    const DecimalPower& power =
+        decimalPower(t < 0 ? 5 : 2, n,
+                     static_cast<int>(std::min<long long>(wanted, kMaxDecimalPowerWords)));
+    thread_local std::vector<u64> factor;
+    thread_local std::vector<u64> product;
+    factor = decimalWordsOf(b);
+    multiplyDecimalWords(power.words, factor, product);
+    const long long zExponent = 19 * power.scale + (t < 0 ? t : 0);
+    const int below = compareDigits(number, product, zExponent);
+    if (below < 0 || power.slack == 0) return below;
+    // The upper bound, (words + slack) * b.
+    std::vector<u64> upper = power.words;
+    const std::vector<u64> slack = decimalWordsOf(power.slack);
+    u64 carry = 0;
+    for (std::size_t i = 0; i < upper.size() && (i < slack.size() || carry != 0); ++i) {
+        const u128 sum = u128{upper[i]} + carry + (i < slack.size() ? slack[i] : 0);
+        carry = sum >= kTen19 ? 1 : 0;
+        upper[i] = static_cast<u64>(sum - (carry != 0 ? kTen19 : 0));
+    }
+    if (carry != 0) upper.push_back(carry);
+    multiplyDecimalWords(upper, factor, product);
+    return compareDigits(number, product, zExponent) >= 0 ? 1 : kUndecided;
+}
+
+// The sign of a decimal number against b * 2^t, exactly: in decimal for a long number where that
+// decides, otherwise with the number as one big integer (its digits beyond `limit` as a final 1).
+int compareNumber(const DecimalDigits& number, long long limit, u128 b, long long t) {
+    if (!number.exact && number.significant > kDecimalComparisonDigits) {
+        const int side = compareInDecimal(number, b, t);
+        if (side != kUndecided) return side;
+    }
+    long long s = 0;
+    BigUnsigned& N = digitsNumber(number, limit, s);
+    return compareExactly(N, s, b, t);
+}
+
 DecimalRounding roundDecimal(const Format& f, const DecimalDigits& number, bool flags) {
     const uint128 infinity = infinityEncoding(f);
     const long long leadingExponent = number.exponent + number.count - 1;
@@ -519,15 +626,12 @@ DecimalRounding roundDecimal(const Format& f, const DecimalDigits& number, bool 
     int inexact = 1;
     if (r.outcome == Outcome::Straddle) {
         // The number against the halfway point (2c + 1) * 2^(last - 1).
-        long long s = 0;
-        BigUnsigned& N = digitsNumber(number, maxExactDigits(f), s);
-        r.value = roundAgainst(r.value, compareExactly(N, s, 2 * r.value + 1, last - 1));
+        r.value = roundAgainst(
+            r.value, compareNumber(number, maxExactDigits(f), 2 * r.value + 1, last - 1));
     } else if (flags) {
         inexact = exactness(v.P, v.W, shift, r.value);
         if (inexact < 0) {
-            long long s = 0;
-            BigUnsigned& N = digitsNumber(number, maxExactDigits(f), s);
-            inexact = compareExactly(N, s, r.value, last) != 0 ? 1 : 0;
+            inexact = compareNumber(number, maxExactDigits(f), r.value, last) != 0 ? 1 : 0;
         }
     }
     const uint128 encoding = encodeFinite(f, r.value, last);
@@ -538,9 +642,7 @@ DecimalRounding roundDecimal(const Format& f, const DecimalDigits& number, bool 
         const Fields fields = fieldsOf(f, encoding);
         bool tiny = fields.exponent == 0;
         if (fields.exponent == 1 && fields.fraction == 0) {
-            long long s = 0;
-            BigUnsigned& N = digitsNumber(number, maxExactDigits(f), s);
-            tiny = compareExactly(N, s, 1, f.minExponent) < 0;
+            tiny = compareNumber(number, maxExactDigits(f), 1, f.minExponent) < 0;
         }
         result.underflow = tiny;
     }
