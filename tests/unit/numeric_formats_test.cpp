@@ -22,6 +22,7 @@
 #include "tests/support/bits.h"
 #include "tests/support/exact_rational.h"
 #include "textio/numeric/big_unsigned.h"
+#include "textio/numeric/decimal_words.h"
 #include "textio/numeric/numeric.h"
 
 namespace realbits::testing {
@@ -618,6 +619,113 @@ TEST(NumericFormats, LongNumbersNextToHalfwayPoints) {
         }
     }
     EXPECT_EQ(differences, 0);
+}
+
+// Numbers of thousands of digits whose rounding is decided by their last ones: the smallest
+// normal value, the point halfway below it, the largest subnormal and a random normal value,
+// each exactly and a little above (zeros and a 1 after its digits) and below (its last digit one
+// less, then nines), with 2,000 digits or more; the encoding, overflow, inexact and underflow
+// (tiny before rounding, and inexact) against the reference, every format.
+TEST(NumericFormats, LongNumbersTellWhatTheirRoundingDid) {
+    std::mt19937_64 rng(20261224);
+    int differences = 0;
+    for (const FormatPair& pair : kAllPairs) {
+        const BinaryFormat& f = pair.reference;
+        const BigUint one(1);
+        const int p = f.precision();
+        const Uint128 randomNormal = (((Uint128{rng()} << 64) | rng()) %
+                                      (infinityBits(f) - (Uint128{1} << f.exponentShift()))) +
+                                     (Uint128{1} << f.exponentShift());
+        const BinaryValue random =
+            valueOf(randomNormal | (f.explicitIntegerBit ? Uint128{1} << (p - 1) : 0), f);
+        const Decimal points[] = {
+            exactText(one, f.minExponent()),
+            exactText((one << p) - one, f.lowestExponent() - 1),
+            exactText((one << (p - 1)) - one, f.lowestExponent()),
+            exactText(random.integer, random.exponent),
+        };
+        for (const Decimal& point : points) {
+            const std::size_t padding =
+                point.digits.size() < 2000 ? 2000 - point.digits.size() : 10;
+            const Decimal lower = stepped(point, -1);
+            const Decimal numbers[] = {
+                point,
+                decimalOf(point.digits + std::string(padding, '0') + "1",
+                          point.exponent - static_cast<long long>(padding) - 1),
+                decimalOf(lower.digits + std::string(padding + 1, '9'),
+                          lower.exponent - static_cast<long long>(padding) - 1),
+            };
+            for (const Decimal& d : numbers) {
+                const Rational value = decimalValue(d.value, static_cast<int>(d.exponent));
+                const Rounded want = roundToNearestEven(value, f);
+                bool inexact = true;
+                if (!want.overflow) {
+                    const BinaryValue rounded = valueOf(want.bits, f);
+                    const Rational stored = binaryValue(rounded.integer, rounded.exponent);
+                    inexact = !(value.numerator * stored.denominator ==
+                                stored.numerator * value.denominator);
+                }
+                const Rational normal = binaryValue(one, f.minExponent());
+                const bool tiny =
+                    value.numerator * normal.denominator < normal.numerator * value.denominator;
+                const numeric::DecimalRounding got = numeric::fromDecimal(pair.program, d.number());
+                if (got.encoding != want.bits || got.overflow != want.overflow ||
+                    got.inexact != inexact || got.underflow != (tiny && inexact)) {
+                    ++differences;
+                    ADD_FAILURE() << pair.program.name << " " << describe(d) << ": "
+                                  << hex(got.encoding, f.storageBits) << " inexact " << got.inexact
+                                  << " underflow " << got.underflow << "; expected "
+                                  << hex(want.bits, f.storageBits) << " " << inexact << " "
+                                  << (tiny && inexact);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0);
+}
+
+// The powers of two and five in words of nineteen decimal digits, cut to the words asked for,
+// against the reference's powers: words * 10^(19 * scale) <= base^n < (words + slack) *
+// 10^(19 * scale), a slack of 0 only where the words are the power itself, and a slack that
+// leaves all but the last two words or so certain.
+TEST(NumericFormats, DecimalPowersBoundTheirPowers) {
+    struct Row {
+        int base;
+        int n;
+        int words;
+    };
+    const Row rows[] = {
+        {5, 0, 1},       {5, 30, 1},      {5, 27, 8},      {5, 255, 8},     {5, 256, 8},
+        {5, 257, 120},   {5, 1075, 120},  {5, 3000, 120},  {5, 6965, 16},   {5, 16495, 8},
+        {5, 16495, 120}, {5, 16494, 112}, {5, 20000, 120}, {2, 0, 1},       {2, 63, 1},
+        {2, 200, 2},     {2, 1000, 8},    {2, 16383, 40},  {2, 16383, 120}, {2, 20000, 120},
+    };
+    const BigUint word = BigUint::power(10, 19);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.base) + "^" + std::to_string(row.n) + " in " +
+                     std::to_string(row.words) + " words");
+        const numeric::DecimalPower& power = numeric::decimalPower(row.base, row.n, row.words);
+        ASSERT_FALSE(power.words.empty());
+        EXPECT_NE(power.words.back(), 0u);
+        BigUint words;
+        for (auto w = power.words.rbegin(); w != power.words.rend(); ++w) {
+            EXPECT_LT(*w, 10000000000000000000u);
+            words = words * word + BigUint(*w);
+        }
+        const BigUint exact = BigUint::power(static_cast<std::uint32_t>(row.base), row.n);
+        const BigUint unit = BigUint::power(10, 19 * static_cast<int>(power.scale));
+        EXPECT_FALSE(exact < words * unit);
+        if (power.slack == 0) {
+            EXPECT_TRUE(words == exact);
+            EXPECT_EQ(power.scale, 0);
+        } else {
+            EXPECT_TRUE(exact < (words + BigUint(power.slack)) * unit);
+            EXPECT_GE(static_cast<int>(power.words.size()), row.words);
+            EXPECT_TRUE(BigUint(power.slack) < BigUint::power(10, 23));
+        }
+    }
+    const numeric::DecimalPower& example = numeric::decimalPower(5, 30, 1);
+    EXPECT_EQ(example.words, (std::vector<std::uint64_t>{1322574615478515625u, 93u}));
 }
 
 // binary128 values at any precision: every digit of the smallest subnormal and of random values,

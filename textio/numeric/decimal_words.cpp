@@ -1,5 +1,6 @@
 #include "textio/numeric/decimal_words.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 
@@ -21,12 +22,14 @@ struct Cut {
 // x *= factor (below 2^63) a word at a time, the carry of each word into the next.
 void multiplyWords(std::vector<u64>& x, u64 factor) {
     u64 carry = 0;
-    for (u64& word : x) {
-        const uint128 t = static_cast<uint128>(word) * factor + carry;
-        // t < 10^19 * 2^63 + 10^19, so its high word is below 10^19.
+    u64* word = x.data();
+    u64* const end = word + x.size();
+    for (; word != end; ++word) {
+        // Below 10^19 * 2^63 + 10^19: the high word is below 10^19.
+        const uint128 t = static_cast<uint128>(*word) * factor + carry;
         auto high = static_cast<u64>(t >> 64);
         carry = divideByTen19(high, static_cast<u64>(t));
-        word = high;
+        *word = high;
     }
     if (carry != 0) x.push_back(carry);
 }
@@ -104,30 +107,41 @@ const DecimalPower& decimalPower(int base, long long n, int words) {
     return k.power;
 }
 
-void multiplyDecimalWords(const std::vector<u64>& a, const std::vector<u64>& b,
+void multiplyDecimalWords(const std::vector<u64>& words, uint128 factor,
                           std::vector<u64>& product) {
-    product.assign(a.size() + b.size(), 0);
-    for (std::size_t j = 0; j < b.size(); ++j) {
-        u64 carry = 0;
-        u64* out = product.data() + j;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            // Below (10^19 - 1)^2 + 2 * (10^19 - 1) < 10^38: the high word is below 10^19.
-            const uint128 t = static_cast<uint128>(a[i]) * b[j] + out[i] + carry;
-            auto high = static_cast<u64>(t >> 64);
-            carry = divideByTen19(high, static_cast<u64>(t));
-            out[i] = high;
-        }
-        out[a.size()] = carry;
+    assert(factor >> 127 == 0);
+    product.resize(words.size() + 3);
+    const auto low = static_cast<u64>(factor);
+    const auto high = static_cast<u64>(factor >> 64);
+    // Each word times the factor plus the carry, 192 bits, divided by 10^19 in two steps: the
+    // remainder is the word of the product, the quotient (below the factor) the next carry.
+    // (In 64-bit halves with the carry flags spelled out, which the compiler keeps in registers.)
+    u64 carryLow = 0;
+    u64 carryHigh = 0;
+    u64* out = product.data();
+    for (const u64 word : words) {
+        const uint128 a = static_cast<uint128>(word) * low;
+        const uint128 b = static_cast<uint128>(word) * high;
+        u64 p0;
+        u64 p1;
+        u64 p1b;
+        const bool c0 = __builtin_add_overflow(static_cast<u64>(a), carryLow, &p0);
+        // The high half of a product of two words is below 2^64 - 1: adding a carry fits.
+        const bool c1 =
+            __builtin_add_overflow(static_cast<u64>(a >> 64) + c0, static_cast<u64>(b), &p1);
+        const bool c2 = __builtin_add_overflow(p1, carryHigh, &p1b);
+        // Below 10^19 * 2^127 + 2^127 in all: the top word is below 10^19.
+        u64 rest = static_cast<u64>(b >> 64) + c1 + c2;
+        carryHigh = divideByTen19(rest, p1b);
+        carryLow = divideByTen19(rest, p0);
+        *out++ = rest;
     }
+    for (uint128 carry = (static_cast<uint128>(carryHigh) << 64) | carryLow; carry != 0;
+         carry /= kTen19)
+        *out++ = static_cast<u64>(carry % kTen19);
+    product.resize(static_cast<std::size_t>(out - product.data()));
     while (!product.empty() && product.back() == 0)
         product.pop_back();
-}
-
-std::vector<u64> decimalWordsOf(uint128 value) {
-    std::vector<u64> words;
-    for (; value != 0; value /= kTen19)
-        words.push_back(static_cast<u64>(value % kTen19));
-    return words;
 }
 
 }  // namespace realbits::numeric

@@ -5,10 +5,11 @@
 // on what the cut dropped.
 //
 // Worked examples (from the tests):
-//   decimalPower(5, 30, 4)       words {4615478515625, 93132257}, scale 0, slack 0
+//   decimalPower(5, 30, 1)       words {1322574615478515625, 93}, scale 0, slack 0
 //                                (5^30 = 931322574615478515625, exactly)
-//   decimalPower(2, 200, 2)      the top two words of 2^200 (61 digits), scale 2, slack > 0:
-//                                words * 10^38 <= 2^200 < (words + slack) * 10^38
+//   decimalPower(5, 16495, 8)    the top words of 5^16495 (11,530 digits), at least eight of
+//                                them: words * 10^(19 * scale) <= 5^16495 < (words + slack) *
+//                                10^(19 * scale), with a slack > 0
 #pragma once
 
 #include <cstdint>
@@ -27,16 +28,14 @@ struct DecimalPower {
     uint128 slack = 0;
 };
 
-// base^n (base 2 or 5, 0 <= n <= 20,000) to at least `words` words where it has that many, at most
-// kMaxDecimalPowerWords. Kept until the next call on the same thread.
+// base^n (base 2 or 5, 0 <= n <= 20,000) to at least `words` words where it has that many (in
+// whole eights), at most kMaxDecimalPowerWords. Kept until the next call on the same thread.
 inline constexpr int kMaxDecimalPowerWords = 120;
 const DecimalPower& decimalPower(int base, long long n, int words);
 
-// product = a * b, exactly, for numbers in words of base 10^19 (least significant first).
-void multiplyDecimalWords(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b,
+// product = words * factor (factor below 2^127), exactly, in words of base 10^19 (least
+// significant first).
+void multiplyDecimalWords(const std::vector<std::uint64_t>& words, uint128 factor,
                           std::vector<std::uint64_t>& product);
-
-// value in words of base 10^19, least significant first (nothing for 0).
-std::vector<std::uint64_t> decimalWordsOf(uint128 value);
 
 }  // namespace realbits::numeric

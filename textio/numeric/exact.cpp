@@ -512,51 +512,84 @@ constexpr long long kDecimalComparisonDigits = 100;
 // What the comparison in decimal returns where the cut of the power leaves the sign open.
 constexpr int kUndecided = 2;
 
-// The sign of a decimal number against z * 10^zExponent (z nonzero, in words of base 10^19), digit
-// by digit from the first.
+// The significant digits of a decimal number, read as words from any place: one run of its text,
+// or two with the point between them.
+class NumberDigits {
+  public:
+    explicit NumberDigits(const DecimalDigits& number)
+        : text_(number.mantissa.data() + number.first),
+          length_(static_cast<std::size_t>(number.significant)) {
+        const std::size_t point = number.mantissa.substr(number.first).find('.');
+        point_ = point < length_ ? point : length_;
+    }
+
+    std::size_t length() const { return length_; }
+
+    // The value of `count` (at most 19) digits from the digit `at` on, the digits beyond the last
+    // significant one zeros.
+    u64 word(std::size_t at, int count) const {
+        const std::size_t end = at + static_cast<std::size_t>(count);
+        if (end <= length_ && (end <= point_ || at >= point_)) {
+            const char* p = text_ + at + (at >= point_ ? 1 : 0);
+            if (count == 19) {
+                return valueOfEightDigits(loadEightBytes(p) ^ 0x3030303030303030u) * 100000000000u +
+                       valueOfEightDigits(loadEightBytes(p + 8) ^ 0x3030303030303030u) * 1000u +
+                       static_cast<u64>(p[16] - '0') * 100u + static_cast<u64>(p[17] - '0') * 10u +
+                       static_cast<u64>(p[18] - '0');
+            }
+            u64 value = 0;
+            int k = 0;
+            for (; k + 8 <= count; k += 8) {
+                value = value * 100000000u +
+                        valueOfEightDigits(loadEightBytes(p + k) ^ 0x3030303030303030u);
+            }
+            for (; k < count; ++k)
+                value = value * 10 + static_cast<u64>(p[k] - '0');
+            return value;
+        }
+        // Across the point or the end: a digit at a time.
+        u64 value = 0;
+        for (std::size_t i = at; i < end; ++i) {
+            const u64 digit =
+                i < length_ ? static_cast<u64>(text_[i + (i >= point_ ? 1 : 0)] - '0') : 0;
+            value = value * 10 + digit;
+        }
+        return value;
+    }
+
+  private:
+    const char* text_;
+    std::size_t length_;
+    std::size_t point_;  // the digits from this one on stand one place after the point
+};
+
+// The sign of a decimal number against z * 10^zExponent (z nonzero, in words of base 10^19), word
+// by word from the first: the number's digits are read in words that stand where z's do.
 int compareDigits(const DecimalDigits& number, const std::vector<u64>& z, long long zExponent) {
     const int topDigits = digitCount(z.back());
     const long long zDigits = topDigits + 19 * static_cast<long long>(z.size() - 1);
     const long long numberLead = number.exponent + number.count - 1;
     const long long zLead = zDigits - 1 + zExponent;
     if (numberLead != zLead) return numberLead < zLead ? -1 : 1;
-    // The number's significant digits: one run of its text, or two with the point between.
-    std::string_view digits = number.mantissa.substr(number.first);
-    const auto length = static_cast<std::size_t>(number.significant);
-    std::string_view second;
-    if (const std::size_t point = digits.find('.'); point < length) {
-        second = digits.substr(point + 1, length - point);
-        digits = digits.substr(0, point);
-    } else {
-        digits = digits.substr(0, length);
+    const NumberDigits digits(number);
+    std::size_t at = 0;
+    int width = topDigits;
+    for (std::size_t i = z.size(); i-- > 0;) {
+        if (at >= digits.length()) {
+            // The number's digits are used up: z is the larger where a word left is not zero.
+            for (std::size_t k = 0; k <= i; ++k) {
+                if (z[k] != 0) return -1;
+            }
+            return 0;
+        }
+        const u64 word = digits.word(at, width);
+        if (word != z[i]) return word < z[i] ? -1 : 1;
+        at += static_cast<std::size_t>(width);
+        width = 19;
     }
-    // z's first digits, as many as the number has, a word at a time from the top.
-    const std::size_t common = std::min<std::size_t>(length, static_cast<std::size_t>(zDigits));
-    thread_local std::string text;
-    text.resize(common + 19);
-    writeDigits(z.back(), topDigits, text.data());
-    auto written = static_cast<std::size_t>(topDigits);
-    std::size_t nextWord = z.size() - 1;  // the words below this one are not written
-    while (written < common) {
-        writeDigits(z[--nextWord], 19, text.data() + written);
-        written += 19;
-    }
-    const std::size_t firstRun = std::min(common, digits.size());
-    int c = std::memcmp(digits.data(), text.data(), firstRun);
-    if (c == 0 && common > firstRun) {
-        c = std::memcmp(second.data(), text.data() + firstRun, common - firstRun);
-    }
-    if (c != 0) return c < 0 ? -1 : 1;
-    // Equal as far as both go: the longer is larger where its other digits are not all zeros
-    // (the number's last significant digit is not).
-    if (length > common) return 1;
-    for (std::size_t i = common; i < written; ++i) {
-        if (text[i] != '0') return -1;
-    }
-    for (std::size_t i = 0; i < nextWord; ++i) {
-        if (z[i] != 0) return -1;
-    }
-    return 0;
+    // z's digits are used up: the number is the larger where it has digits left (its last
+    // significant digit is not a zero).
+    return at < digits.length() ? 1 : 0;
 }
 
 // The sign of a decimal number against b * 2^t, or kUndecided. In decimal b * 2^t is b * 2^t for
@@ -566,31 +599,28 @@ int compareDigits(const DecimalDigits& number, const std::vector<u64>& z, long l
 int compareInDecimal(const DecimalDigits& number, u128 b, long long t) {
     if (b == 0) return 1;
     const long long n = t < 0 ? -t : t;
-    if (n > 20000) return kUndecided;
+    if (n > 20000 || b >> 127 != 0) return kUndecided;
     // The product's last 58 digits or so are what the cut leaves open, and the first word may
     // hold a single digit.
     const long long wanted = (number.significant + 61) / 19 + 2;
-    const DecimalPower& power =
-        decimalPower(t < 0 ? 5 : 2, n,
-                     static_cast<int>(std::min<long long>(wanted, kMaxDecimalPowerWords)));
-    thread_local std::vector<u64> factor;
+    const DecimalPower& power = decimalPower(
+        t < 0 ? 5 : 2, n, static_cast<int>(std::min<long long>(wanted, kMaxDecimalPowerWords)));
     thread_local std::vector<u64> product;
-    factor = decimalWordsOf(b);
-    multiplyDecimalWords(power.words, factor, product);
+    multiplyDecimalWords(power.words, b, product);
     const long long zExponent = 19 * power.scale + (t < 0 ? t : 0);
     const int below = compareDigits(number, product, zExponent);
     if (below < 0 || power.slack == 0) return below;
     // The upper bound, (words + slack) * b.
     std::vector<u64> upper = power.words;
-    const std::vector<u64> slack = decimalWordsOf(power.slack);
-    u64 carry = 0;
-    for (std::size_t i = 0; i < upper.size() && (i < slack.size() || carry != 0); ++i) {
-        const u128 sum = u128{upper[i]} + carry + (i < slack.size() ? slack[i] : 0);
-        carry = sum >= kTen19 ? 1 : 0;
-        upper[i] = static_cast<u64>(sum - (carry != 0 ? kTen19 : 0));
+    u128 carry = power.slack;
+    for (std::size_t i = 0; i < upper.size() && carry != 0; ++i) {
+        carry += upper[i];
+        upper[i] = static_cast<u64>(carry % kTen19);
+        carry /= kTen19;
     }
-    if (carry != 0) upper.push_back(carry);
-    multiplyDecimalWords(upper, factor, product);
+    for (; carry != 0; carry /= kTen19)
+        upper.push_back(static_cast<u64>(carry % kTen19));
+    multiplyDecimalWords(upper, b, product);
     return compareDigits(number, product, zExponent) >= 0 ? 1 : kUndecided;
 }
 
@@ -626,8 +656,8 @@ DecimalRounding roundDecimal(const Format& f, const DecimalDigits& number, bool 
     int inexact = 1;
     if (r.outcome == Outcome::Straddle) {
         // The number against the halfway point (2c + 1) * 2^(last - 1).
-        r.value = roundAgainst(
-            r.value, compareNumber(number, maxExactDigits(f), 2 * r.value + 1, last - 1));
+        r.value = roundAgainst(r.value,
+                               compareNumber(number, maxExactDigits(f), 2 * r.value + 1, last - 1));
     } else if (flags) {
         inexact = exactness(v.P, v.W, shift, r.value);
         if (inexact < 0) {
