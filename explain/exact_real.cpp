@@ -267,15 +267,8 @@ Decimal decimalOf(const ExactReal& v, long long cutAt) {
             BigUnsigned remainder;
             divide(v.c.num, den, q, remainder);
         }
-        const long long alpha = v.c.two - a;
-        const long long beta = -b;
-        const long long mu = std::min(alpha, beta);
-        q = scaledBy(std::move(q), alpha - mu, beta - mu);
-        d.digits = q.toDecimal();
-        const std::size_t last = d.digits.find_last_not_of('0');
-        const long long zeros = static_cast<long long>(d.digits.size() - last - 1);
-        d.digits.resize(last + 1);
-        d.exponent = static_cast<long long>(d.digits.size()) + zeros + v.c.ten + mu;
+        // 5^-b = 2^b * 10^-b: the digits of Q * 2^(two - a + b), the point b places further left.
+        d.exponent = numeric::allDigits(q, v.c.two - a + b, d.digits) + v.c.ten - b;
         d.total = static_cast<long long>(d.digits.size());
         return d;
     }

@@ -394,6 +394,27 @@ void appendFraction(BigUnsigned& F, long long B, std::string& digits, long long 
     }
 }
 
+// Completes the digits of a value whose integer part's digits (q of them, none for 0) are in
+// `digits` and whose fraction is F / 2^B (F < 2^B; F is used up): returns q for the whole value,
+// whose trailing zeros are dropped.
+long long withFraction(BigUnsigned& F, long long B, long long q, std::string& digits) {
+    if (!F.isZero()) {
+        const bool whole = q > 0;
+        // Below 2^(bits - B): at least floor((B - bits) * log10 2) places are zeros (the log taken
+        // a little low, as in floorLog10OfPowerOfTwo, whose range this may leave).
+        const long long zeros = whole ? 0 : ((B - F.bitLength()) * 1292913986LL) >> 32;
+        if (!whole) q = -zeros;
+        appendFraction(F, B, digits, zeros);
+        if (!whole) {
+            const std::size_t first = digits.find_first_not_of('0');
+            q -= static_cast<long long>(first);
+            digits.erase(0, first);
+        }
+    }
+    digits.erase(digits.find_last_not_of('0') + 1);
+    return q;
+}
+
 // Rounds the exact digits `all` (no trailing zero) to their first `keep` >= 1, half to even, into
 // `out` (keep digits; zeros where `all` is shorter); returns whether a carry made them 100...
 bool roundDigits(std::string_view all, std::size_t keep, char* out) {
@@ -746,35 +767,36 @@ int fixedDigits(BinaryValue v, int places, std::string& digits) {
 
 int allDigits(BinaryValue v, std::string& digits) {
     checkValue(v);
+    const long long B = -static_cast<long long>(v.exponent);
+    if (B <= 0 || B >= 128) {
+        return static_cast<int>(allDigits(BigUnsigned(v.significand), v.exponent, digits));
+    }
+    // The integer part below 2^126.
     digits.clear();
     BigUnsigned& F = scratch(0);
-    if (v.exponent >= 0) {
-        F.assign(v.significand);
-        F <<= v.exponent;
+    F.assign(v.significand & ((u128{1} << B) - 1));
+    appendInteger(v.significand >> B, digits);
+    return static_cast<int>(withFraction(F, B, static_cast<long long>(digits.size()), digits));
+}
+
+long long allDigits(const BigUnsigned& n, long long exponent, std::string& digits) {
+    assert(!n.isZero());
+    BigUnsigned& F = scratch(0);
+    F = n;
+    if (exponent >= 0) {
+        F <<= exponent;
         digits = F.toDecimal();
-        const int q = static_cast<int>(digits.size());
+        const auto q = static_cast<long long>(digits.size());
         digits.erase(digits.find_last_not_of('0') + 1);
         return q;
     }
-    const long long B = -static_cast<long long>(v.exponent);
-    const u128 integer = B < 128 ? v.significand >> B : 0;
-    F.assign(B < 128 ? v.significand & ((u128{1} << B) - 1) : v.significand);
-    appendInteger(integer, digits);
-    long long q = static_cast<long long>(digits.size());
-    if (!F.isZero()) {
-        // Below 2^(bits - B): the first floor((B - bits) * log10 2) places are zeros.
-        const long long zeros =
-            integer != 0 ? 0 : floorLog10OfPowerOfTwo(static_cast<int>(B - F.bitLength()));
-        if (integer == 0) q = -zeros;
-        appendFraction(F, B, digits, zeros);
-        if (integer == 0) {
-            const std::size_t first = digits.find_first_not_of('0');
-            q -= static_cast<long long>(first);
-            digits.erase(0, first);
-        }
+    const long long B = -exponent;
+    digits.clear();
+    if (F.bitLength() > B) {
+        digits = (F >> B).toDecimal();
+        F.keepLowBits(B);
     }
-    digits.erase(digits.find_last_not_of('0') + 1);
-    return static_cast<int>(q);
+    return withFraction(F, B, static_cast<long long>(digits.size()), digits);
 }
 
 DecimalRounding fromDecimal(const Format& f, const DecimalDigits& number) {

@@ -18,6 +18,7 @@
 
 #include <string>
 
+#include "textio/numeric/big_unsigned.h"
 #include "textio/numeric/decimal_digits.h"
 #include "textio/numeric/format.h"
 #include "textio/numeric/word.h"
@@ -43,6 +44,8 @@ int fixedDigits(BinaryValue v, int places, std::string& digits);
 // Every significant digit of v, from the first nonzero one to the last: returns q with
 // v = 0.d1 d2 ... * 10^q exactly.
 int allDigits(BinaryValue v, std::string& digits);
+// The same for n * 2^exponent with any integer n > 0.
+long long allDigits(const BigUnsigned& n, long long exponent, std::string& digits);
 
 // The encoding nearest to a positive decimal number (leading nonzero) in format f, without its
 // sign, and what the rounding did: inexact, overflowed to infinity, or tiny (the exact value
