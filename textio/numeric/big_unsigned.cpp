@@ -350,9 +350,9 @@ std::string BigUnsigned::toDecimal() const {
         }
         while (size > 0 && rest[size - 1] == 0)
             --size;
-        for (u64 chunk : r) {
-            for (int i = 0; i < 19; ++i, chunk /= 10)
-                text[--at] = static_cast<char>('0' + chunk % 10);
+        for (const u64 chunk : r) {
+            at -= 19;
+            writeNineteenDigits(chunk, text.data() + at);
         }
     }
     return text.substr(text.find_first_not_of('0', at));

@@ -390,7 +390,7 @@ void appendFraction(BigUnsigned& F, long long B, std::string& digits, long long 
         F.keepLowBits(B);
         std::size_t at = digits.size();
         digits.resize(at + 19);
-        writeDigits(group, 19, digits.data() + at);
+        writeNineteenDigits(group, digits.data() + at);
     }
 }
 
