@@ -30,28 +30,8 @@ double approximateLog10(const Rational& r) {
            static_cast<double>(r.ten);
 }
 
-// Whether d divides n: where d fits in 128 bits, the remainder is taken a limb at a time (a bit
-// at a time for a d of two limbs), without the quotient.
+// Whether d divides n.
 bool divides(const BigUnsigned& d, const BigUnsigned& n) {
-    if (d.limbs().size() == 1) {
-        const std::uint64_t divisor = d.limbs()[0];
-        uint128 rest = 0;
-        for (auto limb = n.limbs().rbegin(); limb != n.limbs().rend(); ++limb)
-            rest = ((rest << 64) | *limb) % divisor;
-        return rest == 0;
-    }
-    if (d.limbs().size() == 2) {
-        const uint128 divisor = d.low128();
-        uint128 rest = 0;  // below the divisor
-        for (auto limb = n.limbs().rbegin(); limb != n.limbs().rend(); ++limb) {
-            for (int bit = 63; bit >= 0; --bit) {
-                const bool carry = (rest >> 127) != 0;
-                rest = (rest << 1) | ((*limb >> bit) & 1);
-                if (carry || rest >= divisor) rest -= divisor;
-            }
-        }
-        return rest == 0;
-    }
     BigUnsigned quotient;
     BigUnsigned remainder;
     divide(n, d, quotient, remainder);

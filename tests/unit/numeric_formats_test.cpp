@@ -875,5 +875,56 @@ TEST(NumericFormats, BigIntegersAgreeWithTheReference) {
     }
 }
 
+// Long division where its estimates of a digit go wrong: numbers built by the reference as q * b
+// + r from limbs at the edges (0, 1, 2^63, 2^64 - 2, 2^64 - 1, random), r = 0, 1, b - 1 or
+// random below b, so that the estimate is the largest digit, or one too large even after its
+// correction and the divisor is added back.
+TEST(NumericFormats, BigDivisionAtTheEdgesOfItsDigits) {
+    std::mt19937_64 rng(20261225);
+    const std::uint64_t edges[] = {0, 1, std::uint64_t{1} << 63, ~std::uint64_t{0} - 1,
+                                   ~std::uint64_t{0}};
+    auto limb = [&] { return rng() % 3 == 0 ? rng() : edges[rng() % 5]; };
+    auto number = [&](int limbs, bool topNonzero) {
+        BigUint value;
+        for (int i = 0; i < limbs; ++i) {
+            std::uint64_t l = limb();
+            if (i == 0 && topNonzero && l == 0) l = ~std::uint64_t{0};
+            value = (value << 64) + BigUint(l);
+        }
+        return value;
+    };
+    int differences = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const BigUint b = number(2 + static_cast<int>(rng() % 4), true);
+        const BigUint q = number(1 + static_cast<int>(rng() % 5), false);
+        BigUint r;
+        switch (rng() % 4) {
+            case 0:
+                break;
+            case 1:
+                r = BigUint(1);
+                break;
+            case 2:
+                r = b - BigUint(1);
+                break;
+            default: {
+                BigUint quotient;
+                BigUint::divide(number(static_cast<int>(rng() % 5), false), b, quotient, r);
+            }
+        }
+        const BigUint a = q * b + r;
+        numeric::BigUnsigned quotient;
+        numeric::BigUnsigned remainder;
+        divide(bigOf(a), bigOf(b), quotient, remainder);
+        if (quotient.toDecimal() != q.decimal() || remainder.toDecimal() != r.decimal()) {
+            if (++differences <= 5) {
+                ADD_FAILURE() << a.decimal() << " / " << b.decimal() << ": " << quotient.toDecimal()
+                              << " rest " << remainder.toDecimal();
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0);
+}
+
 }  // namespace
 }  // namespace realbits::testing

@@ -277,39 +277,87 @@ int compareShifted(const BigUnsigned& a, long long shiftA, const BigUnsigned& b,
 void divide(const BigUnsigned& a, const BigUnsigned& b, BigUnsigned& quotient,
             BigUnsigned& remainder) {
     assert(!b.isZero());
-    quotient = BigUnsigned();
-    remainder = a;
-    if (compare(a, b) < 0) return;
-    if (b.limbs_.size() == 1 && b.limbs_[0] <= 0xFFFFFFFFu) {
-        quotient = a;
-        remainder = BigUnsigned(quotient.divideSmall(static_cast<std::uint32_t>(b.limbs_[0])));
+    if (compare(a, b) < 0) {
+        remainder = a;
+        quotient = BigUnsigned();
         return;
     }
-    // Long division with a normalised divisor: each 64-bit digit of the quotient is estimated from
-    // the top two limbs of the remainder and the top limb of the divisor, then corrected.
-    const int norm = std::countl_zero(b.limbs_.back());
-    const BigUnsigned divisor = b << norm;
-    BigUnsigned rest = a << norm;
-    const std::size_t n = divisor.limbs_.size();
-    const u64 top = divisor.limbs_.back();
-    quotient.limbs_.assign(rest.limbs_.size() - n + 1, 0);
-    for (std::size_t j = rest.limbs_.size() - n + 1; j-- > 0;) {
-        auto limbAt = [&](std::size_t i) { return i < rest.limbs_.size() ? rest.limbs_[i] : 0; };
-        uint128 head = (static_cast<uint128>(limbAt(j + n)) << 64) | limbAt(j + n - 1);
-        uint128 estimate = head / top;
-        if (estimate > ~u64{0}) estimate = ~u64{0};
-        BigUnsigned product = divisor;
-        product.multiplyAdd(static_cast<u64>(estimate), 0);
-        product <<= 64 * static_cast<long long>(j);
-        while (compare(rest, product) < 0) {
-            --estimate;
-            product -= divisor << 64 * static_cast<long long>(j);
-        }
-        rest -= product;
-        quotient.limbs_[j] = static_cast<u64>(estimate);
+    if (b.limbs_.size() == 1 && b.limbs_[0] <= 0xFFFFFFFFu) {
+        const auto divisor = static_cast<std::uint32_t>(b.limbs_[0]);
+        quotient = a;
+        remainder = BigUnsigned(quotient.divideSmall(divisor));
+        return;
     }
+    // Long division a 64-bit digit at a time, in place (Knuth's algorithm D): both numbers shifted
+    // so that the divisor's top bit is set; each digit of the quotient estimated from the top two
+    // limbs of the rest and the top limb of the divisor, corrected with its next limb, so that it
+    // is at most one too large, and the divisor times it taken from the rest.
+    const std::size_t n = b.limbs_.size();
+    const int shift = std::countl_zero(b.limbs_.back());
+    thread_local std::vector<u64> u;
+    thread_local std::vector<u64> v;
+    auto shifted = [shift](const std::vector<u64>& from, std::vector<u64>& to, std::size_t size) {
+        to.assign(size, 0);
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            to[i] |= from[i] << shift;
+            if (shift != 0 && i + 1 < size) to[i + 1] = from[i] >> (64 - shift);
+        }
+    };
+    shifted(a.limbs_, u, a.limbs_.size() + 1);
+    shifted(b.limbs_, v, n);
+    const u64 top = v[n - 1];
+    const u64 next = n > 1 ? v[n - 2] : 0;
+    const u64 reciprocal = reciprocalOf(top);
+    const std::size_t m = u.size() - n - 1;
+    std::vector<u64> q(m + 1, 0);
+    for (std::size_t j = m + 1; j-- > 0;) {
+        u64* rest = u.data() + j;
+        u64 estimate;
+        u64 left;            // the remainder of the estimate's division
+        bool large = false;  // the remainder beyond 64 bits: no correction needed
+        if (rest[n] >= top) {
+            estimate = ~u64{0};
+            large = __builtin_add_overflow(rest[n - 1], top, &left);
+        } else {
+            left = rest[n];
+            estimate = divideByWord(left, rest[n - 1], top, reciprocal);
+        }
+        while (!large && n > 1 &&
+               static_cast<uint128>(estimate) * next >
+                   ((static_cast<uint128>(left) << 64) | rest[n - 2])) {
+            --estimate;
+            large = __builtin_add_overflow(left, top, &left);
+        }
+        // rest -= estimate * divisor
+        u64 carry = 0;
+        bool borrow = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const uint128 product = static_cast<uint128>(estimate) * v[i] + carry;
+            carry = static_cast<u64>(product >> 64);
+            const bool b1 = __builtin_sub_overflow(rest[i], static_cast<u64>(product), &rest[i]);
+            const bool b2 = __builtin_sub_overflow(rest[i], u64{borrow}, &rest[i]);
+            borrow = b1 || b2;
+        }
+        const bool b1 = __builtin_sub_overflow(rest[n], carry, &rest[n]);
+        const bool b2 = __builtin_sub_overflow(rest[n], u64{borrow}, &rest[n]);
+        if (b1 || b2) {
+            // One too large: the divisor added back.
+            --estimate;
+            bool up = false;
+            for (std::size_t i = 0; i < n; ++i) {
+                const bool c1 = __builtin_add_overflow(rest[i], v[i], &rest[i]);
+                const bool c2 = __builtin_add_overflow(rest[i], u64{up}, &rest[i]);
+                up = c1 || c2;
+            }
+            rest[n] += u64{up};
+        }
+        q[j] = estimate;
+    }
+    quotient.limbs_ = std::move(q);
     quotient.trim();
-    remainder = rest >> norm;
+    remainder.limbs_.assign(u.begin(), u.begin() + static_cast<std::ptrdiff_t>(n));
+    remainder.trim();
+    remainder >>= shift;
 }
 
 BigUnsigned BigUnsigned::powerOfTwo(long long n) {

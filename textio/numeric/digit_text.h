@@ -107,27 +107,11 @@ inline std::uint64_t valueOfNineteenDigits(const char* p) {
 }
 
 // (high * 2^64 + low) / 10^19 for high < 10^19: returns the quotient (below 2^64) and leaves the
-// remainder in `high`. A multiplication by the precomputed inverse of 10^19 (whose top bit is set,
-// as the method wants; Moller and Granlund, "Improved division by invariant integers") and at
-// most two corrections.
+// remainder in `high` (10^19 has its top bit set, as divideByWord wants).
 inline constexpr std::uint64_t kTen19 = 10000000000000000000u;
 inline std::uint64_t divideByTen19(std::uint64_t& high, std::uint64_t low) {
-    assert(high < kTen19);
-    constexpr auto kInverse = static_cast<std::uint64_t>(~uint128{0} / kTen19);  // less 2^64
-    uint128 q = static_cast<uint128>(kInverse) * high;
-    q += (static_cast<uint128>(high + 1) << 64) | low;
-    auto quotient = static_cast<std::uint64_t>(q >> 64);
-    std::uint64_t remainder = low - quotient * kTen19;
-    if (remainder > static_cast<std::uint64_t>(q)) {
-        --quotient;
-        remainder += kTen19;
-    }
-    if (remainder >= kTen19) {
-        ++quotient;
-        remainder -= kTen19;
-    }
-    high = remainder;
-    return quotient;
+    constexpr std::uint64_t kReciprocal = reciprocalOf(kTen19);
+    return divideByWord(high, low, kTen19, kReciprocal);
 }
 
 // value (below 10^38) as `count` decimal digits (at least its own), zeros in front.
