@@ -4,6 +4,7 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 #include "textio/numeric/digit_text.h"
 
@@ -274,6 +275,26 @@ int compareShifted(const BigUnsigned& a, long long shiftA, const BigUnsigned& b,
     return 0;
 }
 
+namespace {
+
+// rest[0, n) -= factor * d[0, n); returns what is left to take from rest[n]. The borrow of each
+// limb goes on with the product's high word, which stays below 2^64 - 1 where its low word can
+// borrow.
+u64 subtractProduct(u64* __restrict rest, const u64* __restrict d, std::size_t n, u64 factor) {
+    u64 carry = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const uint128 product = static_cast<uint128>(factor) * d[i];
+        auto low = static_cast<u64>(product);
+        auto high = static_cast<u64>(product >> 64);
+        high += __builtin_add_overflow(low, carry, &low) ? 1 : 0;
+        high += __builtin_sub_overflow(rest[i], low, &rest[i]) ? 1 : 0;
+        carry = high;
+    }
+    return carry;
+}
+
+}  // namespace
+
 void divide(const BigUnsigned& a, const BigUnsigned& b, BigUnsigned& quotient,
             BigUnsigned& remainder) {
     assert(!b.isZero());
@@ -328,19 +349,10 @@ void divide(const BigUnsigned& a, const BigUnsigned& b, BigUnsigned& quotient,
             --estimate;
             large = __builtin_add_overflow(left, top, &left);
         }
-        // rest -= estimate * divisor
-        u64 carry = 0;
-        bool borrow = false;
-        for (std::size_t i = 0; i < n; ++i) {
-            const uint128 product = static_cast<uint128>(estimate) * v[i] + carry;
-            carry = static_cast<u64>(product >> 64);
-            const bool b1 = __builtin_sub_overflow(rest[i], static_cast<u64>(product), &rest[i]);
-            const bool b2 = __builtin_sub_overflow(rest[i], u64{borrow}, &rest[i]);
-            borrow = b1 || b2;
-        }
-        const bool b1 = __builtin_sub_overflow(rest[n], carry, &rest[n]);
-        const bool b2 = __builtin_sub_overflow(rest[n], u64{borrow}, &rest[n]);
-        if (b1 || b2) {
+        const u64 carry = subtractProduct(rest, v.data(), n, estimate);
+        const bool borrow = rest[n] < carry;
+        rest[n] -= carry;
+        if (borrow) {
             // One too large: the divisor added back.
             --estimate;
             bool up = false;
@@ -376,17 +388,20 @@ BigUnsigned BigUnsigned::powerOfTen(long long n) {
     return r;
 }
 
-std::string BigUnsigned::toDecimal() const {
-    if (isZero()) return "0";
-    // Nineteen digits at a time from the last: a division of the rest by 10^19, a limb at a time,
-    // through its precomputed inverse. Four such divisions go down the limbs together, each
-    // taking the quotient limb of the one before as it comes: their remainders are four chains of
-    // steps that do not wait for one another.
+namespace {
+
+// The digits of n (below 10^width) into out[0, width), zeros in front, nineteen at a time from
+// the last: a division of the rest by 10^19, a limb at a time, through its precomputed inverse.
+// Four such divisions go down the limbs together, each taking the quotient limb of the one before
+// as it comes: their remainders are four chains of steps that do not wait for one another.
+void writeLimbsByTen19(const std::vector<u64>& limbs, std::size_t width, char* out) {
     constexpr int kChains = 4;
-    std::vector<u64> rest = limbs_;
+    thread_local std::vector<u64> rest;
+    thread_local std::string text;
+    rest = limbs;
     std::size_t size = rest.size();
     // At most 20 digits a limb (2^64 < 10^20), written from the end.
-    std::string text(size * 20 + 19 * kChains, '0');
+    text.assign(std::max(size * 20 + 19 * kChains, width), '0');
     std::size_t at = text.size();
     while (size > 0) {
         u64 r[kChains] = {};
@@ -403,7 +418,52 @@ std::string BigUnsigned::toDecimal() const {
             writeNineteenDigits(chunk, text.data() + at);
         }
     }
-    return text.substr(text.find_first_not_of('0', at));
+    std::memcpy(out, text.data() + text.size() - width, width);
+}
+
+// 10^(19 * 2^i), each the square of the one before, built once as far as they are asked for.
+const BigUnsigned& tenToNineteenTimes(int i) {
+    thread_local std::vector<BigUnsigned> powers;
+    while (static_cast<int>(powers.size()) <= i) {
+        powers.push_back(powers.empty() ? BigUnsigned(kTen19) : powers.back() * powers.back());
+    }
+    return powers[static_cast<std::size_t>(i)];
+}
+
+// Numbers of more limbs than this are written in two halves.
+constexpr std::size_t kHalvedLimbs = 64;
+
+// The digits of n (below 10^width) into out[0, width), zeros in front: a long number as its
+// quotient and remainder by a power 10^(19 * 2^i) of about half its digits, each written the same
+// way, so that the work is long divisions (a multiplication and a subtraction a limb) rather than
+// a division by 10^19 for every limb and every nineteen digits.
+void writeDigitsOf(const BigUnsigned& n, std::size_t width, char* out) {
+    if (n.limbs().size() <= kHalvedLimbs) {
+        writeLimbsByTen19(n.limbs(), width, out);
+        return;
+    }
+    int i = 0;
+    while (19 * (std::size_t{4} << i) <= width)
+        ++i;
+    const std::size_t low = 19 * (std::size_t{1} << i);
+    BigUnsigned quotient;
+    BigUnsigned remainder;
+    divide(n, tenToNineteenTimes(i), quotient, remainder);
+    writeDigitsOf(quotient, width - low, out);
+    writeDigitsOf(remainder, low, out + width - low);
+}
+
+}  // namespace
+
+std::string BigUnsigned::toDecimal() const {
+    if (isZero()) return "0";
+    // Below 2^bits <= 10^(bits * log10 2): at most floor(bits * log10 2) + 1 digits (log10 2
+    // taken a little high).
+    const auto width = static_cast<std::size_t>((bitLength() * 1292913987LL >> 32) + 1);
+    std::string text(width, '0');
+    writeDigitsOf(*this, width, text.data());
+    text.erase(0, text.find_first_not_of('0'));
+    return text;
 }
 
 }  // namespace realbits::numeric
