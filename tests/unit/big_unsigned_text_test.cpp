@@ -48,6 +48,16 @@ TEST(BigUnsignedText, DecimalDigitsBothWays) {
     }
     for (std::size_t digits = 200; digits < 6000; digits = digits * 3 / 2)
         texts.push_back(randomDigits(rng, digits));
+    // Long numbers written by halves whose halves are zeros or all nines: 10^k, 10^k + 1 and
+    // 10^k - 1 about the powers 10^(19 * 2^i) the halves are cut at.
+    for (std::size_t k : {1216u, 2432u, 3000u, 4864u}) {
+        std::string power(k + 1, '0');
+        power[0] = '1';
+        texts.push_back(power);
+        power.back() = '1';
+        texts.push_back(power);
+        texts.push_back(std::string(k, '9'));
+    }
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 40));
         const BigUnsigned v = BigUnsigned::fromDecimal(text);
