@@ -168,16 +168,34 @@ int signOf(const ExactReal& v) {
 }
 
 BigUnsigned floorScaled(const ExactReal& v, long long two, long long ten, bool& exact) {
-    BigUnsigned cn;
-    BigUnsigned cd;
-    materialize(v.c, two, ten, cn, cd);
     BigUnsigned quotient;
     BigUnsigned remainder;
     if (v.root == 0 || v.y.isZero()) {
-        divide(cn, cd, quotient, remainder);
-        exact = remainder.isZero();
+        // num / den * 2^twos * 5^fives: a power of two below 1 taken from the numerator by a
+        // shift (the floor of a floor is the floor), so that only den and a power of five divide.
+        const long long fives = v.c.ten + ten;
+        const long long twos = v.c.two + two + fives;
+        BigUnsigned num = v.c.num;
+        BigUnsigned den = v.c.den;
+        if (fives > 0) num.multiplyByPowerOfFive(fives);
+        if (fives < 0) den.multiplyByPowerOfFive(-fives);
+        exact = true;
+        if (twos >= 0) {
+            num <<= twos;
+        } else {
+            BigUnsigned dropped = num;
+            dropped.keepLowBits(-twos);
+            exact = dropped.isZero();
+            num >>= -twos;
+        }
+        if (den == BigUnsigned(1)) return num;
+        divide(num, den, quotient, remainder);
+        exact = exact && remainder.isZero();
         return quotient;
     }
+    BigUnsigned cn;
+    BigUnsigned cd;
+    materialize(v.c, two, ten, cn, cd);
     // v * S = (sc * cn + root * sqrt(z)) / cd with z = y * S^2 * cd^2.
     BigUnsigned zn;
     BigUnsigned zd;

@@ -223,23 +223,48 @@ std::uint32_t BigUnsigned::divideSmall(std::uint32_t divisor) {
     return static_cast<std::uint32_t>(rest);
 }
 
+namespace {
+
+// rest[0, n) -= factor * d[0, n); returns what is left to take from rest[n]. The borrow of each
+// limb goes on with the product's high word, which stays below 2^64 - 1 where its low word can
+// borrow.
+u64 subtractProduct(u64* __restrict rest, const u64* __restrict d, std::size_t n, u64 factor) {
+    u64 carry = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const uint128 product = static_cast<uint128>(factor) * d[i];
+        auto low = static_cast<u64>(product);
+        auto high = static_cast<u64>(product >> 64);
+        high += __builtin_add_overflow(low, carry, &low) ? 1 : 0;
+        high += __builtin_sub_overflow(rest[i], low, &rest[i]) ? 1 : 0;
+        carry = high;
+    }
+    return carry;
+}
+
+// out[0, n) += factor * x[0, n); returns the carry out of the top.
+u64 addProduct(u64* __restrict out, const u64* __restrict x, std::size_t n, u64 factor) {
+    u64 carry = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const uint128 product = static_cast<uint128>(factor) * x[i];
+        auto low = static_cast<u64>(product);
+        auto high = static_cast<u64>(product >> 64);
+        high += __builtin_add_overflow(low, carry, &low) ? 1 : 0;
+        high += __builtin_add_overflow(out[i], low, &out[i]) ? 1 : 0;
+        carry = high;
+    }
+    return carry;
+}
+
+}  // namespace
+
 BigUnsigned operator*(const BigUnsigned& a, const BigUnsigned& b) {
     BigUnsigned r;
     if (a.isZero() || b.isZero()) return r;
     const std::vector<u64>& x = a.limbs_.size() >= b.limbs_.size() ? a.limbs_ : b.limbs_;
     const std::vector<u64>& y = a.limbs_.size() >= b.limbs_.size() ? b.limbs_ : a.limbs_;
     r.limbs_.assign(x.size() + y.size(), 0);
-    for (std::size_t j = 0; j < y.size(); ++j) {
-        u64 carry = 0;
-        const u64 factor = y[j];
-        u64* out = r.limbs_.data() + j;
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            uint128 t = static_cast<uint128>(x[i]) * factor + out[i] + carry;
-            out[i] = static_cast<u64>(t);
-            carry = static_cast<u64>(t >> 64);
-        }
-        out[x.size()] = carry;
-    }
+    for (std::size_t j = 0; j < y.size(); ++j)
+        r.limbs_[j + x.size()] = addProduct(r.limbs_.data() + j, x.data(), x.size(), y[j]);
     r.trim();
     return r;
 }
@@ -274,26 +299,6 @@ int compareShifted(const BigUnsigned& a, long long shiftA, const BigUnsigned& b,
     }
     return 0;
 }
-
-namespace {
-
-// rest[0, n) -= factor * d[0, n); returns what is left to take from rest[n]. The borrow of each
-// limb goes on with the product's high word, which stays below 2^64 - 1 where its low word can
-// borrow.
-u64 subtractProduct(u64* __restrict rest, const u64* __restrict d, std::size_t n, u64 factor) {
-    u64 carry = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const uint128 product = static_cast<uint128>(factor) * d[i];
-        auto low = static_cast<u64>(product);
-        auto high = static_cast<u64>(product >> 64);
-        high += __builtin_add_overflow(low, carry, &low) ? 1 : 0;
-        high += __builtin_sub_overflow(rest[i], low, &rest[i]) ? 1 : 0;
-        carry = high;
-    }
-    return carry;
-}
-
-}  // namespace
 
 void divide(const BigUnsigned& a, const BigUnsigned& b, BigUnsigned& quotient,
             BigUnsigned& remainder) {
