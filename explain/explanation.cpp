@@ -303,6 +303,24 @@ Converted convert(const NumberText& number, const Format& f, const Options& opti
     return c;
 }
 
+// The error in ulps of a typed decimal D * 10^k stored as s * 2^q: (s * 2^q - D * 10^k) / 2^q =
+// s - D * 2^-q * 10^k, in decimal from the digits of 2^-q (which digitsOfBinary keeps: they come
+// back for every value of a binade and for every subnormal), where D has at most 38 digits.
+// Returns false where it does not apply.
+bool errorInUlpsOfDecimal(const ValueFacts& v, const NumberText& number, Decimal& out) {
+    if (number.form != NumberText::Form::Decimal || number.digits.empty() ||
+        number.digits.size() > 38) {
+        return false;
+    }
+    uint128 digits = 0;
+    for (const char c : number.digits)
+        digits = digits * 10 + static_cast<unsigned>(c - '0');
+    Decimal typedInUlps = times(digitsOfBinary(number.negative, 1, -v.exponent), digits);
+    typedInUlps.exponent += number.exponent;
+    out = subtract(digitsOfBinary(v.negative, v.significand, 0), typedInUlps);
+    return true;
+}
+
 // The errors of a rounded value against the exact one: rounded - exact, its ratio to the exact
 // value (where that is not 0) and to the ulp 2^ulpExponent.
 struct Errors {
@@ -557,8 +575,10 @@ Explanation explain(std::string_view input, const ValueText& value, const Format
             e.typed.hasError = true;
             e.typed.error = subtract(e.value.value, e.typed.value);
             const Rational error = valueOfEncoding(f, c.encoding).c - c.exact;
-            const Rational ulp = binaryRational(false, BigUnsigned(1), e.value.exponent);
-            e.typed.errorInUlps = decimalOf(exactly(error / ulp), options.unendingDigits());
+            if (!errorInUlpsOfDecimal(e.value, value.operands[0], e.typed.errorInUlps)) {
+                const Rational ulp = binaryRational(false, BigUnsigned(1), e.value.exponent);
+                e.typed.errorInUlps = decimalOf(exactly(error / ulp), options.unendingDigits());
+            }
             if (!c.exact.isZero()) {
                 e.typed.hasRelativeError = true;
                 e.typed.relativeError =
