@@ -77,7 +77,14 @@ Rational rationalOf(bool negative, uint128 significand, long long exponent) {
 // not), nearest to x * 2^scale where several are as short, ties to the even last digit: it is
 // c * 10^k for the largest k that has a multiple in the interval.
 Decimal shortestIn(uint128 low, uint128 x, uint128 high, long long scale, bool included) {
+    // floor(units * 2^scale / 10^k), from the numeric module's powers of ten where they settle
+    // it.
     auto floorOf = [&](uint128 units, long long k, bool& exact) {
+        uint128 floor = 0;
+        if (units != 0 &&
+            numeric::floorOfScaled({units, static_cast<int>(scale)}, -k, floor, exact)) {
+            return BigUnsigned(floor);
+        }
         return floorScaled(exactly(rationalOf(false, units, scale)), 0, -k, exact);
     };
     auto range = [&](long long k, BigUnsigned& first, BigUnsigned& last) {
@@ -110,7 +117,7 @@ Decimal shortestIn(uint128 low, uint128 x, uint128 high, long long scale, bool i
     }
     // The nearest multiple of 10^k to x: floor(2x / 10^k) tells which half x lies in.
     bool exact = false;
-    BigUnsigned twice = floorScaled(exactly(rationalOf(false, x, scale + 1)), 0, -k, exact);
+    BigUnsigned twice = floorOf(2 * x, k, exact);
     const bool upperHalf = twice.bit(0);
     BigUnsigned c = twice >> 1;
     if (upperHalf && (!exact || c.bit(0))) c += BigUnsigned(1);

@@ -724,8 +724,6 @@ TEST(NumericFormats, DecimalPowersBoundTheirPowers) {
             EXPECT_TRUE(BigUint(power.slack) < BigUint::power(10, 23));
         }
     }
-    const numeric::DecimalPower& example = numeric::decimalPower(5, 30, 1);
-    EXPECT_EQ(example.words, (std::vector<std::uint64_t>{1322574615478515625u, 93u}));
 }
 
 // binary128 values at any precision: every digit of the smallest subnormal and of random values,
@@ -743,6 +741,54 @@ TEST(NumericFormats, Binary128DigitsAtAnyPrecision) {
         differences +=
             checkDigits({value.significand, value.exponent}, referenceDigits(v.integer, v.exponent),
                         hex(encoding, 128), reported);
+    }
+    EXPECT_EQ(differences, 0);
+}
+
+// floor(v * 10^s) from the approximate powers of ten, against the reference: random values over
+// the whole range of the formats, scaled to results of every size up to 2^126 (each settled:
+// only a value within the approximation's error of an integer may be left to an exact
+// computation, and none of these is), and values whose scaled value is an integer exactly.
+TEST(NumericFormats, FloorsOfScaledValuesAgreeWithTheReference) {
+    std::mt19937_64 rng(20261226);
+    struct Case {
+        Uint128 m;
+        int e;
+        long long s;
+    };
+    std::vector<Case> cases = {{25, -2, 2}, {1, 0, 0}, {3, 10, 5}, {5, -1, 1}, {1, -24, 30}};
+    for (int i = 0; i < 3000; ++i) {
+        const Uint128 m = ((Uint128{rng()} << 64) | rng()) >> (2 + rng() % 120);
+        if (m == 0) continue;
+        const int e = static_cast<int>(rng() % 33000) - 16500;
+        const int bits = BigUint(m).bitLength();
+        const long long s =
+            -numeric::floorLog10OfPowerOfTwo(bits + e) + static_cast<int>(rng() % 37);
+        cases.push_back({m, e, s});
+    }
+    int differences = 0;
+    for (const Case& c : cases) {
+        Uint128 floor = 0;
+        bool exact = false;
+        const bool settled = numeric::floorOfScaled({c.m, c.e}, c.s, floor, exact);
+        // m * 2^e * 10^s as a fraction of the reference's integers.
+        BigUint num(c.m);
+        BigUint den(1);
+        if (c.e >= 0) num = num << c.e;
+        if (c.e < 0) den = den << -c.e;
+        if (c.s >= 0) num = num * BigUint::power(10, static_cast<int>(c.s));
+        if (c.s < 0) den = den * BigUint::power(10, static_cast<int>(-c.s));
+        BigUint quotient;
+        BigUint remainder;
+        BigUint::divide(num, den, quotient, remainder);
+        if (!settled || !(BigUint(floor) == quotient) || exact != remainder.isZero()) {
+            if (++differences <= 5) {
+                ADD_FAILURE() << BigUint(c.m).decimal() << " * 2^" << c.e << " * 10^" << c.s
+                              << ": settled " << settled << ", " << BigUint(floor).decimal()
+                              << (exact ? " exactly" : "") << "; expected " << quotient.decimal()
+                              << (remainder.isZero() ? " exactly" : "");
+            }
+        }
     }
     EXPECT_EQ(differences, 0);
 }
@@ -774,6 +820,14 @@ TEST(NumericFormats, WorkedExamplesOfTheHeaders) {
     std::string all;
     EXPECT_EQ(numeric::allDigits({1, -3}, all), 0);
     EXPECT_EQ(all, "125");
+    Uint128 floor = 0;
+    bool exact = false;
+    EXPECT_TRUE(numeric::floorOfScaled({25, -2}, 2, floor, exact));
+    EXPECT_TRUE(floor == 625 && exact);
+    const numeric::DecimalPower& power = numeric::decimalPower(5, 30, 1);
+    EXPECT_EQ(power.words, (std::vector<std::uint64_t>{1322574615478515625u, 93u}));
+    EXPECT_TRUE(power.scale == 0 && power.slack == 0);
+    EXPECT_GT(numeric::decimalPower(5, 16495, 8).slack, 0u);
 
     EXPECT_EQ(numeric::BigUnsigned::powerOfFive(30).toDecimal(), "931322574615478515625");
     EXPECT_EQ((numeric::BigUnsigned(1) << 100).toDecimal(), "1267650600228229401496703205376");

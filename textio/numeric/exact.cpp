@@ -724,6 +724,28 @@ int significantDigits(BinaryValue v, int n, char* digits) {
     return roundDigits(all, static_cast<std::size_t>(n), digits) ? q + 1 : q;
 }
 
+bool floorOfScaled(BinaryValue v, long long s, uint128& floor, bool& exact) {
+    checkValue(v);
+    if (s < -5100 || s > 5100 || v.exponent < -17000 || v.exponent > 17000) return false;
+    const Scaled p = scale(v.significand, s, false);
+    // v * 10^s lies in [P, P + W) * 2^(E + exponent) (is P exactly for W zero).
+    const long long shift = -(static_cast<long long>(p.E) + v.exponent);
+    if (shift <= 0 || shift >= 6 * 64 || p.P.bitLength() - shift > 126) return false;
+    const Fixed<6> fraction = p.P.lowBits(static_cast<int>(shift));
+    floor = p.P.bitsFrom(static_cast<int>(shift));
+    if (p.W.isZero()) {
+        exact = fraction.isZero();
+        return true;
+    }
+    // Strictly between two integers where [P, P + W) holds none: otherwise it may be one.
+    if (fraction.isZero() ||
+        compare(fraction + p.W, Fixed<6>::powerOfTwo(static_cast<int>(shift))) > 0) {
+        return false;
+    }
+    exact = false;
+    return true;
+}
+
 int fixedDigits(BinaryValue v, int places, std::string& digits) {
     assert(places >= 0);
     constexpr int kMaxPlaces = 40;

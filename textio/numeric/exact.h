@@ -12,6 +12,7 @@
 //   significantDigits({1, -24}, 5, d)         d = "59605", returns -7     (2^-24 = 5.9604645e-8)
 //   fixedDigits({5, -1}, 0, d)                d = "2", returns 1          (2.5: a tie, to even)
 //   allDigits({1, -3}, d)                     d = "125", returns 0        (0.125)
+//   floorOfScaled({25, -2}, 2, f, x)          f = 625, x = true           (6.25 * 10^2)
 //   fromDecimal(Binary16::format, "65520")    0x7C00, inexact, overflow   (the midpoint to 2^16)
 //   fromDecimal(Bfloat16::format, "1.00390625") 0x3F80, inexact           (a tie, to even)
 #pragma once
@@ -40,6 +41,11 @@ int significantDigits(BinaryValue v, int n, char* digits);
 // part without leading zeros (nothing for 0) and the places; returns the number of integer
 // digits. A significand of 0 stands for the value 0.
 int fixedDigits(BinaryValue v, int places, std::string& digits);
+
+// floor(v * 10^s) and whether that is v * 10^s itself, from the approximate powers of ten alone:
+// true where they settle it (nearly always) and the floor is below 2^126, false otherwise (then
+// an exact computation must give it).
+bool floorOfScaled(BinaryValue v, long long s, uint128& floor, bool& exact);
 
 // Every significant digit of v, from the first nonzero one to the last: returns q with
 // v = 0.d1 d2 ... * 10^q exactly.
