@@ -371,26 +371,29 @@ void appendInteger(u128 value, std::string& digits) {
 }
 
 // The digits of the fraction F / 2^B (0 < F < 2^B), from the first after the point: z zeros are
-// skipped at once (F * 5^z / 2^(B - z)), then each step multiplies by 10^19 as 5^19 and one
-// place of the point 19 bits lower, and takes the 19 digits above it.
+// skipped at once (F * 5^z / 2^(B - z)), then each step multiplies by 10^27 as 5^27 (one word)
+// and one place of the point 27 bits lower, and takes the 27 digits above it.
 void appendFraction(BigUnsigned& F, long long B, std::string& digits, long long zeros) {
     F.multiplyByPowerOfFive(zeros);
     B -= zeros;
-    constexpr u64 kFive19 = 19073486328125u;
+    constexpr u64 kFive27 = 7450580596923828125u;
     while (!F.isZero()) {
-        F.multiplyAdd(kFive19, 0);
-        if (B >= 19) {
-            B -= 19;
+        F.multiplyAdd(kFive27, 0);
+        if (B >= 27) {
+            B -= 27;
         } else {
-            F <<= 19 - B;
+            F <<= 27 - B;
             B = 0;
         }
-        // Below 10^19 < 2^64: the group is one word.
-        u64 group = F.bitsFrom(B);
+        // Below 10^27 < 2^90: the group is two words, its first 8 digits the quotient by 10^19.
+        const u64 low = F.bitsFrom(B);
+        u64 rest = F.bitsFrom(B + 64);
         F.keepLowBits(B);
-        std::size_t at = digits.size();
-        digits.resize(at + 19);
-        writeNineteenDigits(group, digits.data() + at);
+        const u64 first = divideByTen19(rest, low);
+        const std::size_t at = digits.size();
+        digits.resize(at + 27);
+        writeEightDigits(first, digits.data() + at);
+        writeNineteenDigits(rest, digits.data() + at + 8);
     }
 }
 
