@@ -225,31 +225,20 @@ std::uint32_t BigUnsigned::divideSmall(std::uint32_t divisor) {
 
 namespace {
 
-// rest[0, n) -= factor * d[0, n); returns what is left to take from rest[n]. The borrow of each
-// limb goes on with the product's high word, which stays below 2^64 - 1 where its low word can
-// borrow.
-u64 subtractProduct(u64* __restrict rest, const u64* __restrict d, std::size_t n, u64 factor) {
-    u64 carry = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const uint128 product = static_cast<uint128>(factor) * d[i];
-        auto low = static_cast<u64>(product);
-        auto high = static_cast<u64>(product >> 64);
-        high += __builtin_add_overflow(low, carry, &low) ? 1 : 0;
-        high += __builtin_sub_overflow(rest[i], low, &rest[i]) ? 1 : 0;
-        carry = high;
-    }
-    return carry;
-}
-
-// out[0, n) += factor * x[0, n); returns the carry out of the top.
-u64 addProduct(u64* __restrict out, const u64* __restrict x, std::size_t n, u64 factor) {
+// out[0, n) += factor * x[0, n) (or -= for Subtracting); returns the carry out of the top (or what
+// is left to take from out[n]). The carry or borrow of each limb goes on with the product's high
+// word, which stays below 2^64 - 1 where its low word can carry.
+template <bool Subtracting>
+u64 accumulateProduct(u64* __restrict out, const u64* __restrict x, std::size_t n, u64 factor) {
     u64 carry = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const uint128 product = static_cast<uint128>(factor) * x[i];
         auto low = static_cast<u64>(product);
         auto high = static_cast<u64>(product >> 64);
         high += __builtin_add_overflow(low, carry, &low) ? 1 : 0;
-        high += __builtin_add_overflow(out[i], low, &out[i]) ? 1 : 0;
+        const bool over = Subtracting ? __builtin_sub_overflow(out[i], low, &out[i])
+                                      : __builtin_add_overflow(out[i], low, &out[i]);
+        high += over ? 1 : 0;
         carry = high;
     }
     return carry;
@@ -264,7 +253,8 @@ BigUnsigned operator*(const BigUnsigned& a, const BigUnsigned& b) {
     const std::vector<u64>& y = a.limbs_.size() >= b.limbs_.size() ? b.limbs_ : a.limbs_;
     r.limbs_.assign(x.size() + y.size(), 0);
     for (std::size_t j = 0; j < y.size(); ++j)
-        r.limbs_[j + x.size()] = addProduct(r.limbs_.data() + j, x.data(), x.size(), y[j]);
+        r.limbs_[j + x.size()] =
+            accumulateProduct<false>(r.limbs_.data() + j, x.data(), x.size(), y[j]);
     r.trim();
     return r;
 }
@@ -354,7 +344,7 @@ void divide(const BigUnsigned& a, const BigUnsigned& b, BigUnsigned& quotient,
             --estimate;
             large = __builtin_add_overflow(left, top, &left);
         }
-        const u64 carry = subtractProduct(rest, v.data(), n, estimate);
+        const u64 carry = accumulateProduct<true>(rest, v.data(), n, estimate);
         const bool borrow = rest[n] < carry;
         rest[n] -= carry;
         if (borrow) {
