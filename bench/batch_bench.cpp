@@ -472,6 +472,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (options.values < 1 || options.runs < 1) {
+        std::fprintf(stderr, "realbits_batch_bench: --values and --runs take a number from 1 up\n");
+        return 2;
+    }
     if (options.callgrind && !onPath("valgrind")) {
         std::printf(
             "valgrind is not installed (Debian: valgrind): the instruction counts of callgrind\n"
