@@ -307,11 +307,15 @@ TEST(ExplainErrors, AValueThatCannotBeReadIsOneLineAndTheOthersAreStillExplained
                          "separated by commas" +
                          kForms);
     EXPECT_EQ(headings(r.out), (std::vector<std::string>{"1 in binary64", "2 in binary64"}));
-    // From the standard input too, a control character shown so that the error stays one line.
-    RunResult fromInput = explain({"-"}, "1\nx\x01y\n2\n");
+    // From the standard input too, a control character shown so that the error stays one line,
+    // in the value and where the reason names it.
+    RunResult fromInput = explain({"-"}, std::string("1\nx\x01y\n\x1b[31mX\n1") + '\0' + "\n2\n");
     EXPECT_EQ(fromInput.exitStatus, 3);
     EXPECT_EQ(fromInput.err,
-              "realbits explain: cannot read 'x\\x01y': unexpected 'x' at its start" + kForms);
+              "realbits explain: cannot read 'x\\x01y': unexpected 'x' at its start" + kForms +
+                  "realbits explain: cannot read '\\x1b[31mX': unexpected '\\x1b' at its start" +
+                  kForms + "realbits explain: cannot read '1\\x00': unexpected '\\x00' after '1'" +
+                  kForms);
     EXPECT_EQ(headings(fromInput.out),
               (std::vector<std::string>{"1 in binary64", "2 in binary64"}));
     // An encoding of no format's width, for all of them.
@@ -342,8 +346,12 @@ TEST(ExplainOptions, ReadAsGnuProgramsReadTheirs) {
          3,
          "invalid format 'binary80': binary16 (half), bfloat16, binary32 (single, REAL(4)), "
          "binary64 (double, REAL(8)), x87 (extended), binary128 (quad, REAL(16)) or all"},
-        {{"--digits", "0", "1"}, 3, "invalid digit count '0': a whole number from 1 to 999999999"},
-        {{"--digits", "x", "1"}, 3, "invalid digit count 'x': a whole number from 1 to 999999999"},
+        {{"--digits", "100000", "1 / 3"}, 0, ""},
+        {{"--digits", "0", "1"}, 3, "invalid digit count '0': a whole number from 1 to 100000"},
+        {{"--digits", "x", "1"}, 3, "invalid digit count 'x': a whole number from 1 to 100000"},
+        {{"--digits", "100001", "1"},
+         3,
+         "invalid digit count '100001': a whole number from 1 to 100000"},
         {{"--", "--json"}, 3, ""},
     };
     for (const Case& c : cases) {
