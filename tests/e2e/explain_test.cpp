@@ -90,9 +90,9 @@ const std::string kInfinityInBinary16 =
     "  stored value:     +infinity\n"
     "  shortest decimal: inf\n"
     "  interval:         [65520, +infinity)\n"
-    "                    every decimal from 65520 up rounds to this infinity; 65520 itself,\n"
-    "                    halfway past the largest finite value, is a tie, which goes to the "
-    "infinity\n"
+    "                    every decimal from its lower end up rounds to this infinity; that end, "
+    "halfway\n"
+    "                    past the largest finite value, is a tie, which goes to the infinity\n"
     "  next down:        0x7BFF = 65504\n"
     "  next up:          none\n";
 
@@ -101,6 +101,50 @@ TEST(ExplainText, AValueFromTopToBottom) {
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, kOneInBinary16 + "\n" + kInfinityInBinary16);
+}
+
+// The words of the exponent field and of the interval where they differ from a normal value's:
+// a subnormal's field 0, the largest finite values (whose end away from 0 goes to the infinity)
+// and the infinities, whose words do not repeat the end of 309 digits in binary64.
+TEST(ExplainText, TheWordsAtTheEdges) {
+    const std::string more(20, ' ');
+    struct Case {
+        const char* format;
+        const char* value;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"half", "0x0001",
+         "  exponent field:   00000 = 0; bias 15; read as 1, as for the smallest normal: unbiased "
+         "1 - 15 = -14\n"},
+        {"x87", "0x0000_0000000000000001",
+         "  exponent field:   000000000000000 = 0; bias 16383; read as 1, as for the smallest "
+         "normal: unbiased 1 - 16383 = -16382\n"},
+        {"half", "0x7BFF",
+         "  interval:         (65488, 65520)\n" + more +
+             "every decimal inside it rounds to this value, its ends not: they are ties, which\n" +
+             more +
+             "go to the even significand below, the neighbour's, and to the infinity above\n"},
+        {"half", "0xFBFF",
+         "  interval:         (-65520, -65488)\n" + more +
+             "every decimal inside it rounds to this value, its ends not: they are ties, which\n" +
+             more +
+             "go to the infinity below and to the even significand above, the neighbour's\n"},
+        {"half", "0xFC00",
+         "  interval:         (-infinity, -65520]\n" + more +
+             "every decimal from its upper end down rounds to this infinity; that end, halfway\n" +
+             more + "past the largest finite value, is a tie, which goes to the infinity\n"},
+        {"double", "inf",
+         ", +infinity)\n" + more +
+             "every decimal from its lower end up rounds to this infinity; that end, halfway\n" +
+             more + "past the largest finite value, is a tie, which goes to the infinity\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.value);
+        RunResult r = explain({"--format", c.format, c.value});
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_NE(r.out.find(c.lines), std::string::npos) << r.out;
+    }
 }
 
 TEST(ExplainText, AnOperation) {
