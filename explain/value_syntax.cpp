@@ -177,8 +177,7 @@ class Reader {
     }
 
     // Digits of a run, as an integer; beyond the limit either side it is refused as too large.
-    bool exponentValue(long long& exponent, std::string& reason,
-                       long long limit = kExponentLimit,
+    bool exponentValue(long long& exponent, std::string& reason, long long limit = kExponentLimit,
                        std::string_view tooLarge = "its exponent is too large") {
         bool negative = false;
         if (peek('+') || peek('-')) {
