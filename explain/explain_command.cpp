@@ -15,6 +15,10 @@ using numeric::Format;
 // An exit status that no failure number or stop event uses, as for the program's own options.
 constexpr int kUsageError = 3;
 
+// The most digits --digits shows: no exact value of any format or operation has as many,
+// and a decimal that does not end is computed to that many digits, each taking time and memory.
+constexpr long long kMostDigits = 100'000;
+
 constexpr std::string_view kUsage =
     "Usage: realbits explain [--format F] [--json] [--digits N] VALUE...\n"
     "\n"
@@ -35,7 +39,8 @@ constexpr std::string_view kUsage =
     "              (double, REAL(8); the default), x87 (extended), binary128 (quad,\n"
     "              REAL(16)), or all: each in turn\n"
     "  --json      one JSON object a line for each value and format\n"
-    "  --digits N  show the first N significant digits of long decimals, and their count\n"
+    "  --digits N  show the first N (1 to 100000) significant digits of long decimals,\n"
+    "              and their count\n"
     "  --help      show this text and exit\n"
     "\n"
     "A value that cannot be read is one line on the error output; the others are still\n"
@@ -109,7 +114,7 @@ bool readDigits(std::string_view text, Request& r) {
         if (c < '0' || c > '9') return false;
         n = n * 10 + (c - '0');
     }
-    if (n < 1) return false;
+    if (n < 1 || n > kMostDigits) return false;
     r.options.digits = n;
     return true;
 }
@@ -173,7 +178,7 @@ Request readArguments(const std::vector<std::string_view>& arguments) {
         }
         if (option == "digits" && !readDigits(value, r)) {
             return usageError("invalid digit count '" + std::string(value) +
-                              "': a whole number from 1 to 999999999");
+                              "': a whole number from 1 to " + std::to_string(kMostDigits));
         }
     }
     if (r.values.empty()) return usageError("no value to explain");
@@ -298,7 +303,9 @@ class Command {
 
     void refuse(std::string_view text, const Format* format, const std::string& reason) {
         outcome_.status = kUsageError;
-        system_.writeError("realbits explain: cannot read '" + shownText(text) + "': " + reason +
+        // The reason may quote a character of the value: it is shown as the value is.
+        system_.writeError("realbits explain: cannot read '" + shownText(text) +
+                           "': " + shownText(reason) +
                            "; a value is a decimal (0.1, -1.5e-7), inf, infinity or nan, a "
                            "hexadecimal float (0x1.8p-3), an encoding (" +
                            widthsOf(request_.formats) +

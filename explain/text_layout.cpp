@@ -170,8 +170,8 @@ void writeValue(const ValueFacts& v, TextWriter& w, bool withFormat) {
         w.field("exponent field", exponent + " = " + stored + ", all ones: an infinity or a NaN");
     } else if (v.fields.exponent == 0) {
         w.field("exponent field", exponent + " = 0; bias " + bias +
-                                      "; the weight of the field 1: unbiased 1 - " + bias + " = " +
-                                      std::to_string(1 - f.bias));
+                                      "; read as 1, as for the smallest normal: unbiased 1 - " +
+                                      bias + " = " + std::to_string(1 - f.bias));
     } else {
         w.field("exponent field", exponent + " = " + stored + "; bias " + bias + "; unbiased " +
                                       stored + " - " + bias + " = " +
@@ -234,17 +234,27 @@ void writeSurroundings(const ValueFacts& v, TextWriter& w, Between between) {
     interval += v.high.unbounded ? "+infinity" : endText(v.high, w.options());
     interval += v.high.unbounded || !v.high.included ? ")" : "]";
     w.field("interval", interval);
+    // The end is on the line above: the words do not repeat it (in binary64 it has 309 digits).
     if (v.kind == EncodingClass::Infinity) {
-        const std::string& end = endText(v.negative ? v.high : v.low, w.options());
-        w.more("every decimal from " + end + (v.negative ? " down" : " up") +
-               " rounds to this infinity; " + end + " itself,");
-        w.more("halfway past the largest finite value, is a tie, which goes to the infinity");
+        w.more(
+            v.negative
+                ? "every decimal from its upper end down rounds to this infinity; that end, halfway"
+                : "every decimal from its lower end up rounds to this infinity; that end, halfway");
+        w.more("past the largest finite value, is a tie, which goes to the infinity");
     } else if (v.significand == 0) {
         w.more("every decimal in it rounds to this zero; its end away from 0 is halfway to the");
         w.more("smallest subnormal, a tie, which goes to the even significand, this one");
     } else if (v.low.included) {
         w.more("every decimal in it rounds to this value, its ends too: they are ties, which go");
         w.more("to the even significand, this one");
+    } else if (v.up.kind == EncodingClass::Infinity || v.down.kind == EncodingClass::Infinity) {
+        // The largest finite magnitude: the end away from 0 is where the infinity's interval
+        // starts.
+        w.more("every decimal inside it rounds to this value, its ends not: they are ties, which");
+        w.more(
+            v.negative
+                ? "go to the infinity below and to the even significand above, the neighbour's"
+                : "go to the even significand below, the neighbour's, and to the infinity above");
     } else {
         w.more("every decimal inside it rounds to this value, its ends not: they are ties, which");
         w.more("go to the even significand, the neighbour's");

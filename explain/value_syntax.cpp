@@ -23,7 +23,9 @@ char lower(char c) {
 
 // Exponents beyond this many places are refused: every format is far behind them.
 constexpr long long kExponentLimit = 1'000'000'000'000'000LL;
-// The binary places of a hexadecimal float's leading digit, either side.
+// The binary exponent written after a hexadecimal float's p, either side: its exact value is
+// written in decimal, every digit, and a power of two far beyond every format (whose values lie
+// within 2^-16500 and 2^16400) would take millions of them.
 constexpr long long kBinaryLimit = 100'000;
 
 class Reader {
@@ -111,10 +113,16 @@ class Reader {
         reason = std::move(why);
         return false;
     }
+    // The character at the current place named: a UTF-8 character whole, its lead byte with the
+    // continuation bytes after it.
     bool unexpected(std::string& reason) const {
-        std::string why = "unexpected '";
-        why += text_[pos_];
-        why += '\'';
+        std::size_t end = pos_ + 1;
+        if (static_cast<unsigned char>(text_[pos_]) >= 0xC0) {
+            while (end < text_.size() && end - pos_ < 4 &&
+                   (static_cast<unsigned char>(text_[end]) & 0xC0) == 0x80)
+                ++end;
+        }
+        std::string why = "unexpected '" + std::string(text_.substr(pos_, end - pos_)) + "'";
         if (pos_ == 0) return fail(why + " at its start", reason);
         return fail(why + " after '" + std::string(text_.substr(0, pos_)) + "'", reason);
     }
@@ -168,8 +176,9 @@ class Reader {
         return text_.size() - pos_ >= 2 && text_[pos_] == '0' && lower(text_[pos_ + 1]) == letter;
     }
 
-    // Digits of a run, as an integer with overflow refused.
-    bool exponentValue(long long& exponent, std::string& reason) {
+    // Digits of a run, as an integer; beyond the limit either side it is refused as too large.
+    bool exponentValue(long long& exponent, std::string& reason, long long limit = kExponentLimit,
+                       std::string_view tooLarge = "its exponent is too large") {
         bool negative = false;
         if (peek('+') || peek('-')) {
             negative = peek('-');
@@ -182,10 +191,10 @@ class Reader {
         }
         long long e = 0;
         for (; !atEnd() && isDigit(text_[pos_]); ++pos_) {
-            if (e > kExponentLimit) continue;
+            if (e > limit) continue;
             e = e * 10 + (text_[pos_] - '0');
         }
-        if (e > kExponentLimit) return fail("its exponent is too large", reason);
+        if (e > limit) return fail(std::string(tooLarge), reason);
         exponent = negative ? -e : e;
         return true;
     }
@@ -294,19 +303,14 @@ class Reader {
         long long exponent = 0;
         if (exponentFollows) {
             ++pos_;
-            if (!exponentValue(exponent, reason)) return false;
+            if (!exponentValue(
+                    exponent, reason, kBinaryLimit,
+                    "its exponent is too large for a hexadecimal float (p-100000 to p100000)")) {
+                return false;
+            }
         }
         // Each hexadecimal digit is 4 binary places.
-        if (!settle(number, std::move(digits), exponent, afterPoint, 4, reason)) return false;
-        // Its exact value is written in decimal, every digit: a leading digit far beyond every
-        // format (whose values lie within 2^-16500 and 2^16400) would take millions of them.
-        const long long leading =
-            number.exponent + 4 * static_cast<long long>(number.digits.size());
-        if (!number.digits.empty() && (leading > kBinaryLimit || leading < -kBinaryLimit)) {
-            return fail("its exponent is too large for a hexadecimal float (p-100000 to p100000)",
-                        reason);
-        }
-        return true;
+        return settle(number, std::move(digits), exponent, afterPoint, 4, reason);
     }
 
     bool binary(NumberText& number, std::string& reason) {

@@ -90,9 +90,9 @@ const std::string kInfinityInBinary16 =
     "  stored value:     +infinity\n"
     "  shortest decimal: inf\n"
     "  interval:         [65520, +infinity)\n"
-    "                    every decimal from 65520 up rounds to this infinity; 65520 itself,\n"
-    "                    halfway past the largest finite value, is a tie, which goes to the "
-    "infinity\n"
+    "                    every decimal from its lower end up rounds to this infinity; that end, "
+    "halfway\n"
+    "                    past the largest finite value, is a tie, which goes to the infinity\n"
     "  next down:        0x7BFF = 65504\n"
     "  next up:          none\n";
 
@@ -101,6 +101,50 @@ TEST(ExplainText, AValueFromTopToBottom) {
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, kOneInBinary16 + "\n" + kInfinityInBinary16);
+}
+
+// The words of the exponent field and of the interval where they differ from a normal value's:
+// a subnormal's field 0, the largest finite values (whose end away from 0 goes to the infinity)
+// and the infinities, whose words do not repeat the end of 309 digits in binary64.
+TEST(ExplainText, TheWordsAtTheEdges) {
+    const std::string more(20, ' ');
+    struct Case {
+        const char* format;
+        const char* value;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"half", "0x0001",
+         "  exponent field:   00000 = 0; bias 15; read as 1, as for the smallest normal: unbiased "
+         "1 - 15 = -14\n"},
+        {"x87", "0x0000_0000000000000001",
+         "  exponent field:   000000000000000 = 0; bias 16383; read as 1, as for the smallest "
+         "normal: unbiased 1 - 16383 = -16382\n"},
+        {"half", "0x7BFF",
+         "  interval:         (65488, 65520)\n" + more +
+             "every decimal inside it rounds to this value, its ends not: they are ties, which\n" +
+             more +
+             "go to the even significand below, the neighbour's, and to the infinity above\n"},
+        {"half", "0xFBFF",
+         "  interval:         (-65520, -65488)\n" + more +
+             "every decimal inside it rounds to this value, its ends not: they are ties, which\n" +
+             more +
+             "go to the infinity below and to the even significand above, the neighbour's\n"},
+        {"half", "0xFC00",
+         "  interval:         (-infinity, -65520]\n" + more +
+             "every decimal from its upper end down rounds to this infinity; that end, halfway\n" +
+             more + "past the largest finite value, is a tie, which goes to the infinity\n"},
+        {"double", "inf",
+         ", +infinity)\n" + more +
+             "every decimal from its lower end up rounds to this infinity; that end, halfway\n" +
+             more + "past the largest finite value, is a tie, which goes to the infinity\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.value);
+        RunResult r = explain({"--format", c.format, c.value});
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_NE(r.out.find(c.lines), std::string::npos) << r.out;
+    }
 }
 
 TEST(ExplainText, AnOperation) {
@@ -307,11 +351,15 @@ TEST(ExplainErrors, AValueThatCannotBeReadIsOneLineAndTheOthersAreStillExplained
                          "separated by commas" +
                          kForms);
     EXPECT_EQ(headings(r.out), (std::vector<std::string>{"1 in binary64", "2 in binary64"}));
-    // From the standard input too, a control character shown so that the error stays one line.
-    RunResult fromInput = explain({"-"}, "1\nx\x01y\n2\n");
+    // From the standard input too, a control character shown so that the error stays one line,
+    // in the value and where the reason names it.
+    RunResult fromInput = explain({"-"}, std::string("1\nx\x01y\n\x1b[31mX\n1") + '\0' + "\n2\n");
     EXPECT_EQ(fromInput.exitStatus, 3);
     EXPECT_EQ(fromInput.err,
-              "realbits explain: cannot read 'x\\x01y': unexpected 'x' at its start" + kForms);
+              "realbits explain: cannot read 'x\\x01y': unexpected 'x' at its start" + kForms +
+                  "realbits explain: cannot read '\\x1b[31mX': unexpected '\\x1b' at its start" +
+                  kForms + "realbits explain: cannot read '1\\x00': unexpected '\\x00' after '1'" +
+                  kForms);
     EXPECT_EQ(headings(fromInput.out),
               (std::vector<std::string>{"1 in binary64", "2 in binary64"}));
     // An encoding of no format's width, for all of them.
@@ -342,8 +390,12 @@ TEST(ExplainOptions, ReadAsGnuProgramsReadTheirs) {
          3,
          "invalid format 'binary80': binary16 (half), bfloat16, binary32 (single, REAL(4)), "
          "binary64 (double, REAL(8)), x87 (extended), binary128 (quad, REAL(16)) or all"},
-        {{"--digits", "0", "1"}, 3, "invalid digit count '0': a whole number from 1 to 999999999"},
-        {{"--digits", "x", "1"}, 3, "invalid digit count 'x': a whole number from 1 to 999999999"},
+        {{"--digits", "100000", "1 / 3"}, 0, ""},
+        {{"--digits", "0", "1"}, 3, "invalid digit count '0': a whole number from 1 to 100000"},
+        {{"--digits", "x", "1"}, 3, "invalid digit count 'x': a whole number from 1 to 100000"},
+        {{"--digits", "100001", "1"},
+         3,
+         "invalid digit count '100001': a whole number from 1 to 100000"},
         {{"--", "--json"}, 3, ""},
     };
     for (const Case& c : cases) {
