@@ -3,10 +3,55 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstdint>
+#include <cstring>
 #include <vector>
+
+#include "textio/numeric/decimal_words.h"
+#include "textio/numeric/digit_text.h"
 
 namespace realbits::explain {
 namespace {
+
+using u64 = std::uint64_t;
+
+// Adds the n digits of `b` to the n digits at `digits` (or takes them from those), both written
+// first digit first, with the carry (or borrow) in; returns the carry (or borrow) out. Eight
+// digits at a time from the last: byte-swapped, so that the last digit is the lowest byte, the
+// carries of the bytes are those of the digits once each digit of one side is raised by 246
+// (a digit sum of ten or more carries out of its byte), and a borrow out of a byte is one out of
+// its digit; the bytes that did not carry (or did borrow) are then 246 too high.
+int addDigits(char* digits, const char* b, std::size_t n, bool subtracting, int carry) {
+    constexpr u64 kZeros = 0x3030303030303030u;
+    constexpr u64 kRaise = 0xF6F6F6F6F6F6F6F6u;
+    constexpr u64 kHigh = 0x8080808080808080u;
+    std::size_t i = n;
+    for (; i >= 8; i -= 8) {
+        const u64 x = __builtin_bswap64(numeric::loadEightBytes(digits + i - 8) ^ kZeros);
+        const u64 y = __builtin_bswap64(numeric::loadEightBytes(b + i - 8) ^ kZeros);
+        u64 r;
+        bool out;
+        if (subtracting) {
+            out = __builtin_sub_overflow(x, y, &r);
+            out = __builtin_sub_overflow(r, static_cast<u64>(carry), &r) || out;
+        } else {
+            out = __builtin_add_overflow(x + kRaise, y, &r);
+            out = __builtin_add_overflow(r, static_cast<u64>(carry), &r) || out;
+        }
+        r -= ((r & kHigh) >> 7) * 0xF6;
+        r = __builtin_bswap64(r) | kZeros;
+        std::memcpy(digits + i - 8, &r, sizeof r);
+        carry = out ? 1 : 0;
+    }
+    while (i-- > 0) {
+        int v = digits[i] - '0' + (subtracting ? -(b[i] - '0') - carry : b[i] - '0' + carry);
+        carry = v >= 10 || v < 0 ? 1 : 0;
+        if (v >= 10) v -= 10;
+        if (v < 0) v += 10;
+        digits[i] = static_cast<char>('0' + v);
+    }
+    return carry;
+}
 
 // |a| + |b| or |a| - |b| (for |a| >= |b|): a's digits laid in place, b's added or taken from them
 // from the last place up, the carry or borrow carried on past b's first digit.
@@ -21,18 +66,14 @@ std::string combine(const Decimal& a, const Decimal& b, bool subtracting, long l
     };
     buffer.replace(offset(a), a.digits.size(), a.digits);
     const std::size_t from = offset(b);
-    int carry = 0;
-    for (std::size_t i = b.digits.size(); i-- > 0;) {
-        char& digit = buffer[from + i];
-        int v = digit - '0' + carry + (subtracting ? -(b.digits[i] - '0') : b.digits[i] - '0');
-        carry = v >= 10 ? 1 : (v < 0 ? -1 : 0);
-        digit = static_cast<char>('0' + v - 10 * carry);
-    }
+    int carry = addDigits(buffer.data() + from, b.digits.data(), b.digits.size(), subtracting, 0);
     for (std::size_t k = from; carry != 0 && k-- > 0;) {
         char& digit = buffer[k];
-        const int v = digit - '0' + carry;
-        carry = v >= 10 ? 1 : (v < 0 ? -1 : 0);
-        digit = static_cast<char>('0' + v - 10 * carry);
+        int v = digit - '0' + (subtracting ? -carry : carry);
+        carry = v >= 10 || v < 0 ? 1 : 0;
+        if (v >= 10) v -= 10;
+        if (v < 0) v += 10;
+        digit = static_cast<char>('0' + v);
     }
     assert(carry == 0);
     const std::size_t first = buffer.find_first_not_of('0');
@@ -42,7 +83,9 @@ std::string combine(const Decimal& a, const Decimal& b, bool subtracting, long l
     }
     const std::size_t last = buffer.find_last_not_of('0');
     exponent = high - static_cast<long long>(first);
-    return buffer.substr(first, last + 1 - first);
+    buffer.erase(last + 1);
+    buffer.erase(0, first);
+    return buffer;
 }
 
 Decimal whole(bool negative, std::string digits, long long exponent) {
@@ -126,49 +169,31 @@ Decimal subtract(const Decimal& a, const Decimal& b) {
 Decimal times(const Decimal& a, numeric::uint128 factor) {
     assert(a.complete && factor != 0);
     if (a.isZero()) return a;
-    // In groups of nine digits, the last group first: the decimal's, the factor's (at most five),
-    // and the product's, each product of two groups below 10^18 and a column's sum in 128 bits.
-    constexpr std::uint64_t kBase = 1000000000;
-    std::vector<std::uint64_t> groups;
-    groups.reserve(a.digits.size() / 9 + 1);
-    for (std::size_t end = a.digits.size(); end > 0;) {
-        const std::size_t start = end >= 9 ? end - 9 : 0;
-        std::uint64_t g = 0;
-        for (std::size_t i = start; i < end; ++i)
-            g = g * 10 + static_cast<std::uint64_t>(a.digits[i] - '0');
-        groups.push_back(g);
-        end = start;
+    // In words of nineteen digits, the last word first, times the factor in one pass.
+    const std::size_t n = a.digits.size();
+    thread_local std::vector<u64> words;
+    thread_local std::vector<u64> product;
+    words.clear();
+    std::size_t end = n;
+    for (; end >= 19; end -= 19)
+        words.push_back(numeric::valueOfNineteenDigits(a.digits.data() + end - 19));
+    if (end > 0) {
+        u64 word = 0;
+        for (std::size_t i = 0; i < end; ++i)
+            word = word * 10 + static_cast<u64>(a.digits[i] - '0');
+        words.push_back(word);
     }
-    std::vector<std::uint64_t> factors;
-    for (; factor != 0; factor /= kBase)
-        factors.push_back(static_cast<std::uint64_t>(factor % kBase));
-    std::vector<std::uint64_t> product(groups.size() + factors.size() + 1, 0);
-    numeric::uint128 carry = 0;
-    for (std::size_t k = 0; k < product.size(); ++k) {
-        numeric::uint128 column = carry;
-        for (std::size_t j = 0; j < factors.size() && j <= k; ++j) {
-            if (k - j < groups.size())
-                column += static_cast<numeric::uint128>(groups[k - j]) * factors[j];
-        }
-        product[k] = static_cast<std::uint64_t>(column % kBase);
-        carry = column / kBase;
-    }
-    std::string digits;
-    digits.reserve(product.size() * 9);
-    for (std::size_t k = product.size(); k-- > 0;) {
-        char group[10];
-        std::uint64_t g = product[k];
-        for (int i = 8; i >= 0; --i, g /= 10)
-            group[i] = static_cast<char>('0' + g % 10);
-        digits.append(group, 9);
-    }
+    numeric::multiplyDecimalWords(words, factor, product);
+    std::string digits(product.size() * 19, '0');
+    const int topDigits = numeric::digitCount(product.back());
+    numeric::writeDigits(product.back(), topDigits, digits.data());
+    auto at = static_cast<std::size_t>(topDigits);
+    for (std::size_t k = product.size() - 1; k-- > 0; at += 19)
+        numeric::writeNineteenDigits(product[k], digits.data() + at);
+    digits.resize(at);
     // The product's last digit stands where the decimal's did: its exponent grows by the digits it
     // has more.
-    const std::size_t first = digits.find_first_not_of('0');
-    digits.erase(0, first);
-    const long long longer =
-        static_cast<long long>(digits.size()) - static_cast<long long>(a.digits.size());
-    const long long exponent = a.exponent + longer;
+    const long long exponent = a.exponent + static_cast<long long>(at) - static_cast<long long>(n);
     digits.erase(digits.find_last_not_of('0') + 1);
     return whole(a.negative, std::move(digits), exponent);
 }

@@ -30,28 +30,8 @@ double approximateLog10(const Rational& r) {
            static_cast<double>(r.ten);
 }
 
-// Whether d divides n: where d fits in 128 bits, the remainder is taken a limb at a time (a bit
-// at a time for a d of two limbs), without the quotient.
+// Whether d divides n.
 bool divides(const BigUnsigned& d, const BigUnsigned& n) {
-    if (d.limbs().size() == 1) {
-        const std::uint64_t divisor = d.limbs()[0];
-        uint128 rest = 0;
-        for (auto limb = n.limbs().rbegin(); limb != n.limbs().rend(); ++limb)
-            rest = ((rest << 64) | *limb) % divisor;
-        return rest == 0;
-    }
-    if (d.limbs().size() == 2) {
-        const uint128 divisor = d.low128();
-        uint128 rest = 0;  // below the divisor
-        for (auto limb = n.limbs().rbegin(); limb != n.limbs().rend(); ++limb) {
-            for (int bit = 63; bit >= 0; --bit) {
-                const bool carry = (rest >> 127) != 0;
-                rest = (rest << 1) | ((*limb >> bit) & 1);
-                if (carry || rest >= divisor) rest -= divisor;
-            }
-        }
-        return rest == 0;
-    }
     BigUnsigned quotient;
     BigUnsigned remainder;
     divide(n, d, quotient, remainder);
@@ -188,16 +168,34 @@ int signOf(const ExactReal& v) {
 }
 
 BigUnsigned floorScaled(const ExactReal& v, long long two, long long ten, bool& exact) {
-    BigUnsigned cn;
-    BigUnsigned cd;
-    materialize(v.c, two, ten, cn, cd);
     BigUnsigned quotient;
     BigUnsigned remainder;
     if (v.root == 0 || v.y.isZero()) {
-        divide(cn, cd, quotient, remainder);
-        exact = remainder.isZero();
+        // num / den * 2^twos * 5^fives: a power of two below 1 taken from the numerator by a
+        // shift (the floor of a floor is the floor), so that only den and a power of five divide.
+        const long long fives = v.c.ten + ten;
+        const long long twos = v.c.two + two + fives;
+        BigUnsigned num = v.c.num;
+        BigUnsigned den = v.c.den;
+        if (fives > 0) num.multiplyByPowerOfFive(fives);
+        if (fives < 0) den.multiplyByPowerOfFive(-fives);
+        exact = true;
+        if (twos >= 0) {
+            num <<= twos;
+        } else {
+            BigUnsigned dropped = num;
+            dropped.keepLowBits(-twos);
+            exact = dropped.isZero();
+            num >>= -twos;
+        }
+        if (den == BigUnsigned(1)) return num;
+        divide(num, den, quotient, remainder);
+        exact = exact && remainder.isZero();
         return quotient;
     }
+    BigUnsigned cn;
+    BigUnsigned cd;
+    materialize(v.c, two, ten, cn, cd);
     // v * S = (sc * cn + root * sqrt(z)) / cd with z = y * S^2 * cd^2.
     BigUnsigned zn;
     BigUnsigned zd;
@@ -267,15 +265,8 @@ Decimal decimalOf(const ExactReal& v, long long cutAt) {
             BigUnsigned remainder;
             divide(v.c.num, den, q, remainder);
         }
-        const long long alpha = v.c.two - a;
-        const long long beta = -b;
-        const long long mu = std::min(alpha, beta);
-        q = scaledBy(std::move(q), alpha - mu, beta - mu);
-        d.digits = q.toDecimal();
-        const std::size_t last = d.digits.find_last_not_of('0');
-        const long long zeros = static_cast<long long>(d.digits.size() - last - 1);
-        d.digits.resize(last + 1);
-        d.exponent = static_cast<long long>(d.digits.size()) + zeros + v.c.ten + mu;
+        // 5^-b = 2^b * 10^-b: the digits of Q * 2^(two - a + b), the point b places further left.
+        d.exponent = numeric::allDigits(q, v.c.two - a + b, d.digits) + v.c.ten - b;
         d.total = static_cast<long long>(d.digits.size());
         return d;
     }

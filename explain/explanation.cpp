@@ -77,7 +77,14 @@ Rational rationalOf(bool negative, uint128 significand, long long exponent) {
 // not), nearest to x * 2^scale where several are as short, ties to the even last digit: it is
 // c * 10^k for the largest k that has a multiple in the interval.
 Decimal shortestIn(uint128 low, uint128 x, uint128 high, long long scale, bool included) {
+    // floor(units * 2^scale / 10^k), from the numeric module's powers of ten where they settle
+    // it.
     auto floorOf = [&](uint128 units, long long k, bool& exact) {
+        uint128 floor = 0;
+        if (units != 0 &&
+            numeric::floorOfScaled({units, static_cast<int>(scale)}, -k, floor, exact)) {
+            return BigUnsigned(floor);
+        }
         return floorScaled(exactly(rationalOf(false, units, scale)), 0, -k, exact);
     };
     auto range = [&](long long k, BigUnsigned& first, BigUnsigned& last) {
@@ -110,7 +117,7 @@ Decimal shortestIn(uint128 low, uint128 x, uint128 high, long long scale, bool i
     }
     // The nearest multiple of 10^k to x: floor(2x / 10^k) tells which half x lies in.
     bool exact = false;
-    BigUnsigned twice = floorScaled(exactly(rationalOf(false, x, scale + 1)), 0, -k, exact);
+    BigUnsigned twice = floorOf(2 * x, k, exact);
     const bool upperHalf = twice.bit(0);
     BigUnsigned c = twice >> 1;
     if (upperHalf && (!exact || c.bit(0))) c += BigUnsigned(1);
@@ -301,6 +308,24 @@ Converted convert(const NumberText& number, const Format& f, const Options& opti
         }
     }
     return c;
+}
+
+// The error in ulps of a typed decimal D * 10^k stored as s * 2^q: (s * 2^q - D * 10^k) / 2^q =
+// s - D * 2^-q * 10^k, in decimal from the digits of 2^-q (which digitsOfBinary keeps: they come
+// back for every value of a binade and for every subnormal), where D has at most 38 digits.
+// Returns false where it does not apply.
+bool errorInUlpsOfDecimal(const ValueFacts& v, const NumberText& number, Decimal& out) {
+    if (number.form != NumberText::Form::Decimal || number.digits.empty() ||
+        number.digits.size() > 38) {
+        return false;
+    }
+    uint128 digits = 0;
+    for (const char c : number.digits)
+        digits = digits * 10 + static_cast<unsigned>(c - '0');
+    Decimal typedInUlps = times(digitsOfBinary(number.negative, 1, -v.exponent), digits);
+    typedInUlps.exponent += number.exponent;
+    out = subtract(digitsOfBinary(v.negative, v.significand, 0), typedInUlps);
+    return true;
 }
 
 // The errors of a rounded value against the exact one: rounded - exact, its ratio to the exact
@@ -557,8 +582,10 @@ Explanation explain(std::string_view input, const ValueText& value, const Format
             e.typed.hasError = true;
             e.typed.error = subtract(e.value.value, e.typed.value);
             const Rational error = valueOfEncoding(f, c.encoding).c - c.exact;
-            const Rational ulp = binaryRational(false, BigUnsigned(1), e.value.exponent);
-            e.typed.errorInUlps = decimalOf(exactly(error / ulp), options.unendingDigits());
+            if (!errorInUlpsOfDecimal(e.value, value.operands[0], e.typed.errorInUlps)) {
+                const Rational ulp = binaryRational(false, BigUnsigned(1), e.value.exponent);
+                e.typed.errorInUlps = decimalOf(exactly(error / ulp), options.unendingDigits());
+            }
             if (!c.exact.isZero()) {
                 e.typed.hasRelativeError = true;
                 e.typed.relativeError =

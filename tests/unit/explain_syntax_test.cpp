@@ -1,13 +1,17 @@
 // What `realbits explain` reads as a value (a decimal, an infinity or NaN, a hexadecimal float,
 // an encoding in hexadecimal digits or bits, one operation of them) and the reason it gives for
-// what it refuses; and how its exact decimals are written.
+// what it refuses; and how its exact decimals are written, summed and multiplied.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "explain/decimal.h"
 #include "explain/value_syntax.h"
+#include "tests/support/big_uint.h"
 
 namespace realbits::testing {
 namespace {
@@ -233,6 +237,74 @@ TEST(ExplainDecimal, SumsDifferencesAndHalvesDigitByDigit) {
               "1.387778779393666894748093909583985805511474609375e-8");
     EXPECT_EQ(explain::compare(decimal(true, "2", 1), decimal(false, "1", 0)), -1);
     EXPECT_EQ(explain::compare(decimal(false, "12", 1), decimal(false, "123", 1)), -1);
+}
+
+// Sums, differences and products of long decimals against the tests' own big integers: random
+// digits with runs of nines and zeros (carries and borrows through whole words of eight and of
+// nineteen digits), either sign, the point in random places.
+TEST(ExplainDecimal, LongSumsDifferencesAndProductsAgreeWithTheReference) {
+    std::mt19937_64 rng(2029);
+    auto randomDecimal = [&] {
+        const std::size_t length = 1 + rng() % 130;
+        std::string digits(1, static_cast<char>('1' + rng() % 9));
+        while (digits.size() < length) {
+            const auto pick = rng() % 4;
+            const char digit = pick == 0   ? '9'
+                               : pick == 1 ? '0'
+                                           : static_cast<char>('0' + rng() % 10);
+            digits += std::string(1 + rng() % 24, digit);
+        }
+        digits.resize(length);
+        if (digits.back() == '0') digits.back() = '7';
+        return decimal(rng() % 2 == 0, digits, static_cast<long long>(rng() % 80) - 40);
+    };
+    // |d| * 10^-low, for a low at or below the place of d's last digit.
+    auto scaled = [](const explain::Decimal& d, long long low) {
+        if (d.digits.empty()) return BigUint();
+        const long long last = d.exponent - static_cast<long long>(d.digits.size());
+        return BigUint::fromDecimal(d.digits) * BigUint::power(10, static_cast<int>(last - low));
+    };
+    auto lowOf = [](const explain::Decimal& d) {
+        return d.exponent - static_cast<long long>(d.digits.size());
+    };
+    // The signed sum of two signed magnitudes, as a sign and a magnitude.
+    auto signedSum = [](bool negativeA, const BigUint& a, bool negativeB, const BigUint& b) {
+        if (negativeA == negativeB) return std::pair{negativeA, a + b};
+        if (a < b) return std::pair{negativeB, b - a};
+        return std::pair{negativeA, a - b};
+    };
+    int differences = 0;
+    for (int i = 0; i < 600; ++i) {
+        const explain::Decimal a = randomDecimal();
+        const explain::Decimal b = randomDecimal();
+        const long long low = std::min(lowOf(a), lowOf(b));
+        const BigUint x = scaled(a, low);
+        const BigUint y = scaled(b, low);
+        for (const bool subtracting : {false, true}) {
+            const explain::Decimal got = subtracting ? explain::subtract(a, b) : explain::add(a, b);
+            const auto [negative, magnitude] =
+                signedSum(a.negative, x, b.negative != subtracting, y);
+            if (!(scaled(got, low) == magnitude) ||
+                (!magnitude.isZero() && got.negative != negative)) {
+                if (++differences <= 5) {
+                    ADD_FAILURE() << explain::toText(a) << (subtracting ? " - " : " + ")
+                                  << explain::toText(b) << " gave " << explain::toText(got);
+                }
+            }
+        }
+        const unsigned __int128 factor =
+            ((static_cast<unsigned __int128>(rng()) << 64) | rng()) >> (14 + rng() % 110);
+        if (factor == 0) continue;
+        const explain::Decimal product = explain::times(a, factor);
+        if (!(scaled(product, lowOf(a)) == scaled(a, lowOf(a)) * BigUint(factor)) ||
+            product.negative != a.negative) {
+            if (++differences <= 5) {
+                ADD_FAILURE() << explain::toText(a) << " * " << BigUint(factor).decimal()
+                              << " gave " << explain::toText(product);
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0);
 }
 
 }  // namespace

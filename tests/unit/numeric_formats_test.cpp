@@ -22,6 +22,7 @@
 #include "tests/support/bits.h"
 #include "tests/support/exact_rational.h"
 #include "textio/numeric/big_unsigned.h"
+#include "textio/numeric/decimal_words.h"
 #include "textio/numeric/numeric.h"
 
 namespace realbits::testing {
@@ -620,6 +621,111 @@ TEST(NumericFormats, LongNumbersNextToHalfwayPoints) {
     EXPECT_EQ(differences, 0);
 }
 
+// Numbers of thousands of digits whose rounding is decided by their last ones: the smallest
+// normal value, the point halfway below it, the largest subnormal and a random normal value,
+// each exactly and a little above (zeros and a 1 after its digits) and below (its last digit one
+// less, then nines), with 2,000 digits or more; the encoding, overflow, inexact and underflow
+// (tiny before rounding, and inexact) against the reference, every format.
+TEST(NumericFormats, LongNumbersTellWhatTheirRoundingDid) {
+    std::mt19937_64 rng(20261224);
+    int differences = 0;
+    for (const FormatPair& pair : kAllPairs) {
+        const BinaryFormat& f = pair.reference;
+        const BigUint one(1);
+        const int p = f.precision();
+        const Uint128 randomNormal = (((Uint128{rng()} << 64) | rng()) %
+                                      (infinityBits(f) - (Uint128{1} << f.exponentShift()))) +
+                                     (Uint128{1} << f.exponentShift());
+        const BinaryValue random =
+            valueOf(randomNormal | (f.explicitIntegerBit ? Uint128{1} << (p - 1) : 0), f);
+        const Decimal points[] = {
+            exactText(one, f.minExponent()),
+            exactText((one << p) - one, f.lowestExponent() - 1),
+            exactText((one << (p - 1)) - one, f.lowestExponent()),
+            exactText(random.integer, random.exponent),
+        };
+        for (const Decimal& point : points) {
+            const std::size_t padding =
+                point.digits.size() < 2000 ? 2000 - point.digits.size() : 10;
+            const Decimal lower = stepped(point, -1);
+            const Decimal numbers[] = {
+                point,
+                decimalOf(point.digits + std::string(padding, '0') + "1",
+                          point.exponent - static_cast<long long>(padding) - 1),
+                decimalOf(lower.digits + std::string(padding + 1, '9'),
+                          lower.exponent - static_cast<long long>(padding) - 1),
+            };
+            for (const Decimal& d : numbers) {
+                const Rational value = decimalValue(d.value, static_cast<int>(d.exponent));
+                const Rounded want = roundToNearestEven(value, f);
+                bool inexact = true;
+                if (!want.overflow) {
+                    const BinaryValue rounded = valueOf(want.bits, f);
+                    const Rational stored = binaryValue(rounded.integer, rounded.exponent);
+                    inexact = !(value.numerator * stored.denominator ==
+                                stored.numerator * value.denominator);
+                }
+                const Rational normal = binaryValue(one, f.minExponent());
+                const bool tiny =
+                    value.numerator * normal.denominator < normal.numerator * value.denominator;
+                const numeric::DecimalRounding got = numeric::fromDecimal(pair.program, d.number());
+                if (got.encoding != want.bits || got.overflow != want.overflow ||
+                    got.inexact != inexact || got.underflow != (tiny && inexact)) {
+                    ++differences;
+                    ADD_FAILURE() << pair.program.name << " " << describe(d) << ": "
+                                  << hex(got.encoding, f.storageBits) << " inexact " << got.inexact
+                                  << " underflow " << got.underflow << "; expected "
+                                  << hex(want.bits, f.storageBits) << " " << inexact << " "
+                                  << (tiny && inexact);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0);
+}
+
+// The powers of two and five in words of nineteen decimal digits, cut to the words asked for,
+// against the reference's powers: words * 10^(19 * scale) <= base^n < (words + slack) *
+// 10^(19 * scale), a slack of 0 only where the words are the power itself, and a slack that
+// leaves all but the last two words or so certain.
+TEST(NumericFormats, DecimalPowersBoundTheirPowers) {
+    struct Row {
+        int base;
+        int n;
+        int words;
+    };
+    const Row rows[] = {
+        {5, 0, 1},       {5, 30, 1},      {5, 27, 8},      {5, 255, 8},     {5, 256, 8},
+        {5, 257, 120},   {5, 1075, 120},  {5, 3000, 120},  {5, 6965, 16},   {5, 16495, 8},
+        {5, 16495, 120}, {5, 16494, 112}, {5, 20000, 120}, {2, 0, 1},       {2, 63, 1},
+        {2, 200, 2},     {2, 1000, 8},    {2, 16383, 40},  {2, 16383, 120}, {2, 20000, 120},
+    };
+    const BigUint word = BigUint::power(10, 19);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.base) + "^" + std::to_string(row.n) + " in " +
+                     std::to_string(row.words) + " words");
+        const numeric::DecimalPower& power = numeric::decimalPower(row.base, row.n, row.words);
+        ASSERT_FALSE(power.words.empty());
+        EXPECT_NE(power.words.back(), 0u);
+        BigUint words;
+        for (auto w = power.words.rbegin(); w != power.words.rend(); ++w) {
+            EXPECT_LT(*w, 10000000000000000000u);
+            words = words * word + BigUint(*w);
+        }
+        const BigUint exact = BigUint::power(static_cast<std::uint32_t>(row.base), row.n);
+        const BigUint unit = BigUint::power(10, 19 * static_cast<int>(power.scale));
+        EXPECT_FALSE(exact < words * unit);
+        if (power.slack == 0) {
+            EXPECT_TRUE(words == exact);
+            EXPECT_EQ(power.scale, 0);
+        } else {
+            EXPECT_TRUE(exact < (words + BigUint(power.slack)) * unit);
+            EXPECT_GE(static_cast<int>(power.words.size()), row.words);
+            EXPECT_TRUE(BigUint(power.slack) < BigUint::power(10, 23));
+        }
+    }
+}
+
 // binary128 values at any precision: every digit of the smallest subnormal and of random values,
 // rounded to more digits than the 192-bit powers of ten serve.
 TEST(NumericFormats, Binary128DigitsAtAnyPrecision) {
@@ -635,6 +741,54 @@ TEST(NumericFormats, Binary128DigitsAtAnyPrecision) {
         differences +=
             checkDigits({value.significand, value.exponent}, referenceDigits(v.integer, v.exponent),
                         hex(encoding, 128), reported);
+    }
+    EXPECT_EQ(differences, 0);
+}
+
+// floor(v * 10^s) from the approximate powers of ten, against the reference: random values over
+// the whole range of the formats, scaled to results of every size up to 2^126 (each settled:
+// only a value within the approximation's error of an integer may be left to an exact
+// computation, and none of these is), and values whose scaled value is an integer exactly.
+TEST(NumericFormats, FloorsOfScaledValuesAgreeWithTheReference) {
+    std::mt19937_64 rng(20261226);
+    struct Case {
+        Uint128 m;
+        int e;
+        long long s;
+    };
+    std::vector<Case> cases = {{25, -2, 2}, {1, 0, 0}, {3, 10, 5}, {5, -1, 1}, {1, -24, 30}};
+    for (int i = 0; i < 3000; ++i) {
+        const Uint128 m = ((Uint128{rng()} << 64) | rng()) >> (2 + rng() % 120);
+        if (m == 0) continue;
+        const int e = static_cast<int>(rng() % 33000) - 16500;
+        const int bits = BigUint(m).bitLength();
+        const long long s =
+            -numeric::floorLog10OfPowerOfTwo(bits + e) + static_cast<int>(rng() % 37);
+        cases.push_back({m, e, s});
+    }
+    int differences = 0;
+    for (const Case& c : cases) {
+        Uint128 floor = 0;
+        bool exact = false;
+        const bool settled = numeric::floorOfScaled({c.m, c.e}, c.s, floor, exact);
+        // m * 2^e * 10^s as a fraction of the reference's integers.
+        BigUint num(c.m);
+        BigUint den(1);
+        if (c.e >= 0) num = num << c.e;
+        if (c.e < 0) den = den << -c.e;
+        if (c.s >= 0) num = num * BigUint::power(10, static_cast<int>(c.s));
+        if (c.s < 0) den = den * BigUint::power(10, static_cast<int>(-c.s));
+        BigUint quotient;
+        BigUint remainder;
+        BigUint::divide(num, den, quotient, remainder);
+        if (!settled || !(BigUint(floor) == quotient) || exact != remainder.isZero()) {
+            if (++differences <= 5) {
+                ADD_FAILURE() << BigUint(c.m).decimal() << " * 2^" << c.e << " * 10^" << c.s
+                              << ": settled " << settled << ", " << BigUint(floor).decimal()
+                              << (exact ? " exactly" : "") << "; expected " << quotient.decimal()
+                              << (remainder.isZero() ? " exactly" : "");
+            }
+        }
     }
     EXPECT_EQ(differences, 0);
 }
@@ -666,6 +820,14 @@ TEST(NumericFormats, WorkedExamplesOfTheHeaders) {
     std::string all;
     EXPECT_EQ(numeric::allDigits({1, -3}, all), 0);
     EXPECT_EQ(all, "125");
+    Uint128 floor = 0;
+    bool exact = false;
+    EXPECT_TRUE(numeric::floorOfScaled({25, -2}, 2, floor, exact));
+    EXPECT_TRUE(floor == 625 && exact);
+    const numeric::DecimalPower& power = numeric::decimalPower(5, 30, 1);
+    EXPECT_EQ(power.words, (std::vector<std::uint64_t>{1322574615478515625u, 93u}));
+    EXPECT_TRUE(power.scale == 0 && power.slack == 0);
+    EXPECT_GT(numeric::decimalPower(5, 16495, 8).slack, 0u);
 
     EXPECT_EQ(numeric::BigUnsigned::powerOfFive(30).toDecimal(), "931322574615478515625");
     EXPECT_EQ((numeric::BigUnsigned(1) << 100).toDecimal(), "1267650600228229401496703205376");
@@ -765,6 +927,57 @@ TEST(NumericFormats, BigIntegersAgreeWithTheReference) {
         EXPECT_EQ(numeric::BigUnsigned::powerOfTen(n).toDecimal(), BigUint::power(10, n).decimal())
             << n;
     }
+}
+
+// Long division where its estimates of a digit go wrong: numbers built by the reference as q * b
+// + r from limbs at the edges (0, 1, 2^63, 2^64 - 2, 2^64 - 1, random), r = 0, 1, b - 1 or
+// random below b, so that the estimate is the largest digit, or one too large even after its
+// correction and the divisor is added back.
+TEST(NumericFormats, BigDivisionAtTheEdgesOfItsDigits) {
+    std::mt19937_64 rng(20261225);
+    const std::uint64_t edges[] = {0, 1, std::uint64_t{1} << 63, ~std::uint64_t{0} - 1,
+                                   ~std::uint64_t{0}};
+    auto limb = [&] { return rng() % 3 == 0 ? rng() : edges[rng() % 5]; };
+    auto number = [&](int limbs, bool topNonzero) {
+        BigUint value;
+        for (int i = 0; i < limbs; ++i) {
+            std::uint64_t l = limb();
+            if (i == 0 && topNonzero && l == 0) l = ~std::uint64_t{0};
+            value = (value << 64) + BigUint(l);
+        }
+        return value;
+    };
+    int differences = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const BigUint b = number(2 + static_cast<int>(rng() % 4), true);
+        const BigUint q = number(1 + static_cast<int>(rng() % 5), false);
+        BigUint r;
+        switch (rng() % 4) {
+            case 0:
+                break;
+            case 1:
+                r = BigUint(1);
+                break;
+            case 2:
+                r = b - BigUint(1);
+                break;
+            default: {
+                BigUint quotient;
+                BigUint::divide(number(static_cast<int>(rng() % 5), false), b, quotient, r);
+            }
+        }
+        const BigUint a = q * b + r;
+        numeric::BigUnsigned quotient;
+        numeric::BigUnsigned remainder;
+        divide(bigOf(a), bigOf(b), quotient, remainder);
+        if (quotient.toDecimal() != q.decimal() || remainder.toDecimal() != r.decimal()) {
+            if (++differences <= 5) {
+                ADD_FAILURE() << a.decimal() << " / " << b.decimal() << ": " << quotient.toDecimal()
+                              << " rest " << remainder.toDecimal();
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0);
 }
 
 }  // namespace

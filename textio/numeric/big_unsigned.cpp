@@ -4,6 +4,7 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 #include "textio/numeric/digit_text.h"
 
@@ -222,23 +223,38 @@ std::uint32_t BigUnsigned::divideSmall(std::uint32_t divisor) {
     return static_cast<std::uint32_t>(rest);
 }
 
+namespace {
+
+// out[0, n) += factor * x[0, n) (or -= for Subtracting); returns the carry out of the top (or what
+// is left to take from out[n]). The carry or borrow of each limb goes on with the product's high
+// word, which stays below 2^64 - 1 where its low word can carry.
+template <bool Subtracting>
+u64 accumulateProduct(u64* __restrict out, const u64* __restrict x, std::size_t n, u64 factor) {
+    u64 carry = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const uint128 product = static_cast<uint128>(factor) * x[i];
+        auto low = static_cast<u64>(product);
+        auto high = static_cast<u64>(product >> 64);
+        high += __builtin_add_overflow(low, carry, &low) ? 1 : 0;
+        const bool over = Subtracting ? __builtin_sub_overflow(out[i], low, &out[i])
+                                      : __builtin_add_overflow(out[i], low, &out[i]);
+        high += over ? 1 : 0;
+        carry = high;
+    }
+    return carry;
+}
+
+}  // namespace
+
 BigUnsigned operator*(const BigUnsigned& a, const BigUnsigned& b) {
     BigUnsigned r;
     if (a.isZero() || b.isZero()) return r;
     const std::vector<u64>& x = a.limbs_.size() >= b.limbs_.size() ? a.limbs_ : b.limbs_;
     const std::vector<u64>& y = a.limbs_.size() >= b.limbs_.size() ? b.limbs_ : a.limbs_;
     r.limbs_.assign(x.size() + y.size(), 0);
-    for (std::size_t j = 0; j < y.size(); ++j) {
-        u64 carry = 0;
-        const u64 factor = y[j];
-        u64* out = r.limbs_.data() + j;
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            uint128 t = static_cast<uint128>(x[i]) * factor + out[i] + carry;
-            out[i] = static_cast<u64>(t);
-            carry = static_cast<u64>(t >> 64);
-        }
-        out[x.size()] = carry;
-    }
+    for (std::size_t j = 0; j < y.size(); ++j)
+        r.limbs_[j + x.size()] =
+            accumulateProduct<false>(r.limbs_.data() + j, x.data(), x.size(), y[j]);
     r.trim();
     return r;
 }
@@ -277,39 +293,78 @@ int compareShifted(const BigUnsigned& a, long long shiftA, const BigUnsigned& b,
 void divide(const BigUnsigned& a, const BigUnsigned& b, BigUnsigned& quotient,
             BigUnsigned& remainder) {
     assert(!b.isZero());
-    quotient = BigUnsigned();
-    remainder = a;
-    if (compare(a, b) < 0) return;
-    if (b.limbs_.size() == 1 && b.limbs_[0] <= 0xFFFFFFFFu) {
-        quotient = a;
-        remainder = BigUnsigned(quotient.divideSmall(static_cast<std::uint32_t>(b.limbs_[0])));
+    if (compare(a, b) < 0) {
+        remainder = a;
+        quotient = BigUnsigned();
         return;
     }
-    // Long division with a normalised divisor: each 64-bit digit of the quotient is estimated from
-    // the top two limbs of the remainder and the top limb of the divisor, then corrected.
-    const int norm = std::countl_zero(b.limbs_.back());
-    const BigUnsigned divisor = b << norm;
-    BigUnsigned rest = a << norm;
-    const std::size_t n = divisor.limbs_.size();
-    const u64 top = divisor.limbs_.back();
-    quotient.limbs_.assign(rest.limbs_.size() - n + 1, 0);
-    for (std::size_t j = rest.limbs_.size() - n + 1; j-- > 0;) {
-        auto limbAt = [&](std::size_t i) { return i < rest.limbs_.size() ? rest.limbs_[i] : 0; };
-        uint128 head = (static_cast<uint128>(limbAt(j + n)) << 64) | limbAt(j + n - 1);
-        uint128 estimate = head / top;
-        if (estimate > ~u64{0}) estimate = ~u64{0};
-        BigUnsigned product = divisor;
-        product.multiplyAdd(static_cast<u64>(estimate), 0);
-        product <<= 64 * static_cast<long long>(j);
-        while (compare(rest, product) < 0) {
-            --estimate;
-            product -= divisor << 64 * static_cast<long long>(j);
-        }
-        rest -= product;
-        quotient.limbs_[j] = static_cast<u64>(estimate);
+    if (b.limbs_.size() == 1 && b.limbs_[0] <= 0xFFFFFFFFu) {
+        const auto divisor = static_cast<std::uint32_t>(b.limbs_[0]);
+        quotient = a;
+        remainder = BigUnsigned(quotient.divideSmall(divisor));
+        return;
     }
+    // Long division a 64-bit digit at a time, in place (Knuth's algorithm D): both numbers shifted
+    // so that the divisor's top bit is set; each digit of the quotient estimated from the top two
+    // limbs of the rest and the top limb of the divisor, corrected with its next limb, so that it
+    // is at most one too large, and the divisor times it taken from the rest.
+    const std::size_t n = b.limbs_.size();
+    const int shift = std::countl_zero(b.limbs_.back());
+    thread_local std::vector<u64> u;
+    thread_local std::vector<u64> v;
+    auto shifted = [shift](const std::vector<u64>& from, std::vector<u64>& to, std::size_t size) {
+        to.assign(size, 0);
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            to[i] |= from[i] << shift;
+            if (shift != 0 && i + 1 < size) to[i + 1] = from[i] >> (64 - shift);
+        }
+    };
+    shifted(a.limbs_, u, a.limbs_.size() + 1);
+    shifted(b.limbs_, v, n);
+    const u64 top = v[n - 1];
+    const u64 next = n > 1 ? v[n - 2] : 0;
+    const u64 reciprocal = reciprocalOf(top);
+    const std::size_t m = u.size() - n - 1;
+    std::vector<u64> q(m + 1, 0);
+    for (std::size_t j = m + 1; j-- > 0;) {
+        u64* rest = u.data() + j;
+        u64 estimate;
+        u64 left;            // the remainder of the estimate's division
+        bool large = false;  // the remainder beyond 64 bits: no correction needed
+        if (rest[n] >= top) {
+            estimate = ~u64{0};
+            large = __builtin_add_overflow(rest[n - 1], top, &left);
+        } else {
+            left = rest[n];
+            estimate = divideByWord(left, rest[n - 1], top, reciprocal);
+        }
+        while (!large && n > 1 &&
+               static_cast<uint128>(estimate) * next >
+                   ((static_cast<uint128>(left) << 64) | rest[n - 2])) {
+            --estimate;
+            large = __builtin_add_overflow(left, top, &left);
+        }
+        const u64 carry = accumulateProduct<true>(rest, v.data(), n, estimate);
+        const bool borrow = rest[n] < carry;
+        rest[n] -= carry;
+        if (borrow) {
+            // One too large: the divisor added back.
+            --estimate;
+            bool up = false;
+            for (std::size_t i = 0; i < n; ++i) {
+                const bool c1 = __builtin_add_overflow(rest[i], v[i], &rest[i]);
+                const bool c2 = __builtin_add_overflow(rest[i], u64{up}, &rest[i]);
+                up = c1 || c2;
+            }
+            rest[n] += u64{up};
+        }
+        q[j] = estimate;
+    }
+    quotient.limbs_ = std::move(q);
     quotient.trim();
-    remainder = rest >> norm;
+    remainder.limbs_.assign(u.begin(), u.begin() + static_cast<std::ptrdiff_t>(n));
+    remainder.trim();
+    remainder >>= shift;
 }
 
 BigUnsigned BigUnsigned::powerOfTwo(long long n) {
@@ -328,54 +383,82 @@ BigUnsigned BigUnsigned::powerOfTen(long long n) {
     return r;
 }
 
-std::string BigUnsigned::toDecimal() const {
-    if (isZero()) return "0";
-    // Nineteen digits at a time from the last: a division of the rest by 10^19, a limb at a time,
-    // by multiplying with its precomputed inverse (10^19 has its top bit set, as the method wants;
-    // Moller and Granlund, "Improved division by invariant integers"). Four such divisions go
-    // down the limbs together, each taking the quotient limb of the one before as it comes: their
-    // remainders are four chains of steps that do not wait for one another.
-    constexpr u64 kTen19 = 10000000000000000000u;
-    constexpr u64 kInverse = static_cast<u64>(~uint128{0} / kTen19);  // less 2^64, dropped
+namespace {
+
+// The digits of n (below 10^width) into out[0, width), zeros in front, nineteen at a time from
+// the last: a division of the rest by 10^19, a limb at a time, through its precomputed inverse.
+// Four such divisions go down the limbs together, each taking the quotient limb of the one before
+// as it comes: their remainders are four chains of steps that do not wait for one another.
+void writeLimbsByTen19(const std::vector<u64>& limbs, std::size_t width, char* out) {
     constexpr int kChains = 4;
-    std::vector<u64> rest = limbs_;
+    thread_local std::vector<u64> rest;
+    thread_local std::string text;
+    rest = limbs;
     std::size_t size = rest.size();
     // At most 20 digits a limb (2^64 < 10^20), written from the end.
-    std::string text(size * 20 + 19 * kChains, '0');
+    text.assign(std::max(size * 20 + 19 * kChains, width), '0');
     std::size_t at = text.size();
-    // (r, limb) / 10^19 for r < 10^19: the quotient; r becomes the remainder.
-    auto step = [](u64& r, u64 limb) {
-        uint128 q = static_cast<uint128>(kInverse) * r;
-        q += (static_cast<uint128>(r + 1) << 64) | limb;
-        u64 quotient = static_cast<u64>(q >> 64);
-        u64 remainder = limb - quotient * kTen19;
-        if (remainder > static_cast<u64>(q)) {
-            --quotient;
-            remainder += kTen19;
-        }
-        if (remainder >= kTen19) {
-            ++quotient;
-            remainder -= kTen19;
-        }
-        r = remainder;
-        return quotient;
-    };
     while (size > 0) {
         u64 r[kChains] = {};
         for (std::size_t i = size; i-- > 0;) {
             u64 limb = rest[i];
             for (u64& remainder : r)
-                limb = step(remainder, limb);
+                limb = divideByTen19(remainder, limb);
             rest[i] = limb;
         }
         while (size > 0 && rest[size - 1] == 0)
             --size;
-        for (u64 chunk : r) {
-            for (int i = 0; i < 19; ++i, chunk /= 10)
-                text[--at] = static_cast<char>('0' + chunk % 10);
+        for (const u64 chunk : r) {
+            at -= 19;
+            writeNineteenDigits(chunk, text.data() + at);
         }
     }
-    return text.substr(text.find_first_not_of('0', at));
+    std::memcpy(out, text.data() + text.size() - width, width);
+}
+
+// 10^(19 * 2^i), each the square of the one before, built once as far as they are asked for.
+const BigUnsigned& tenToNineteenTimes(int i) {
+    thread_local std::vector<BigUnsigned> powers;
+    while (static_cast<int>(powers.size()) <= i) {
+        powers.push_back(powers.empty() ? BigUnsigned(kTen19) : powers.back() * powers.back());
+    }
+    return powers[static_cast<std::size_t>(i)];
+}
+
+// Numbers of more limbs than this are written in two halves.
+constexpr std::size_t kHalvedLimbs = 64;
+
+// The digits of n (below 10^width) into out[0, width), zeros in front: a long number as its
+// quotient and remainder by a power 10^(19 * 2^i) of about half its digits, each written the same
+// way, so that the work is long divisions (a multiplication and a subtraction a limb) rather than
+// a division by 10^19 for every limb and every nineteen digits.
+void writeDigitsOf(const BigUnsigned& n, std::size_t width, char* out) {
+    if (n.limbs().size() <= kHalvedLimbs) {
+        writeLimbsByTen19(n.limbs(), width, out);
+        return;
+    }
+    int i = 0;
+    while (19 * (std::size_t{4} << i) <= width)
+        ++i;
+    const std::size_t low = 19 * (std::size_t{1} << i);
+    BigUnsigned quotient;
+    BigUnsigned remainder;
+    divide(n, tenToNineteenTimes(i), quotient, remainder);
+    writeDigitsOf(quotient, width - low, out);
+    writeDigitsOf(remainder, low, out + width - low);
+}
+
+}  // namespace
+
+std::string BigUnsigned::toDecimal() const {
+    if (isZero()) return "0";
+    // Below 2^bits <= 10^(bits * log10 2): at most floor(bits * log10 2) + 1 digits (log10 2
+    // taken a little high).
+    const auto width = static_cast<std::size_t>((bitLength() * 1292913987LL >> 32) + 1);
+    std::string text(width, '0');
+    writeDigitsOf(*this, width, text.data());
+    text.erase(0, text.find_first_not_of('0'));
+    return text;
 }
 
 }  // namespace realbits::numeric

@@ -66,10 +66,57 @@ inline void writeDigits(std::uint64_t value, int count, char* out) {
     if (i == 1) out[0] = static_cast<char>('0' + value % 10);
 }
 
+// value (below 10^8) as eight digits, zeros in front: its halves of four digits, their halves of
+// two and their digits, each split in all the lanes of one word at once (a multiplication by a
+// reciprocal and a shift, exact in these ranges), then the characters in one store.
+inline void writeEightDigits(std::uint64_t value, char* out) {
+    assert(value < 100000000u);
+    const std::uint64_t high = value / 10000;
+    // Two 32-bit lanes, the first four digits in the low one (the first character is the lowest
+    // byte of the stored word).
+    std::uint64_t lanes = high | ((value - high * 10000) << 32);
+    // x / 100 = (x * 5243) >> 19 for x < 43699.
+    const std::uint64_t hundreds = ((lanes * 5243) >> 19) & 0x0000007F0000007Fu;
+    lanes = hundreds | ((lanes - hundreds * 100) << 16);
+    // x / 10 = (x * 103) >> 10 for x < 1000.
+    const std::uint64_t tens = ((lanes * 103) >> 10) & 0x000F000F000F000Fu;
+    lanes = tens | ((lanes - tens * 10) << 8);
+    lanes |= 0x3030303030303030u;
+    std::memcpy(out, &lanes, sizeof lanes);
+}
+
+// value (below 10^19) as nineteen digits, zeros in front.
+inline void writeNineteenDigits(std::uint64_t value, char* out) {
+    constexpr std::uint64_t kTen16 = 10000000000000000u;
+    const std::uint64_t first = value / kTen16;  // below 1000
+    const std::uint64_t rest = value - first * kTen16;
+    out[0] = static_cast<char>('0' + first / 100);
+    out[1] = static_cast<char>('0' + first / 10 % 10);
+    out[2] = static_cast<char>('0' + first % 10);
+    const std::uint64_t middle = rest / 100000000u;
+    writeEightDigits(middle, out + 3);
+    writeEightDigits(rest - middle * 100000000u, out + 11);
+}
+
+// The value of nineteen digits.
+inline std::uint64_t valueOfNineteenDigits(const char* p) {
+    return valueOfEightDigits(loadEightBytes(p) ^ 0x3030303030303030u) * 100000000000u +
+           valueOfEightDigits(loadEightBytes(p + 8) ^ 0x3030303030303030u) * 1000u +
+           static_cast<std::uint64_t>(p[16] - '0') * 100u +
+           static_cast<std::uint64_t>(p[17] - '0') * 10u + static_cast<std::uint64_t>(p[18] - '0');
+}
+
+// (high * 2^64 + low) / 10^19 for high < 10^19: returns the quotient (below 2^64) and leaves the
+// remainder in `high` (10^19 has its top bit set, as divideByWord wants).
+inline constexpr std::uint64_t kTen19 = 10000000000000000000u;
+inline std::uint64_t divideByTen19(std::uint64_t& high, std::uint64_t low) {
+    constexpr std::uint64_t kReciprocal = reciprocalOf(kTen19);
+    return divideByWord(high, low, kTen19, kReciprocal);
+}
+
 // value (below 10^38) as `count` decimal digits (at least its own), zeros in front.
 inline void writeDecimal(uint128 value, int count, char* out) {
     assert(value < kTens.value[38] && count >= 0 && (count >= 38 || value < kTens.value[count]));
-    constexpr std::uint64_t kTen19 = 10000000000000000000u;
     if (count <= 19) return writeDigits(static_cast<std::uint64_t>(value), count, out);
     auto high = static_cast<std::uint64_t>(value / kTen19);
     writeDigits(high, count - 19, out);

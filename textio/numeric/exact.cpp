@@ -1,13 +1,16 @@
 #include "textio/numeric/exact.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "textio/numeric/big_unsigned.h"
+#include "textio/numeric/decimal_words.h"
 #include "textio/numeric/digit_text.h"
 
 namespace realbits::numeric {
@@ -368,27 +371,51 @@ void appendInteger(u128 value, std::string& digits) {
 }
 
 // The digits of the fraction F / 2^B (0 < F < 2^B), from the first after the point: z zeros are
-// skipped at once (F * 5^z / 2^(B - z)), then each step multiplies by 10^19 as 5^19 and one
-// place of the point 19 bits lower, and takes the 19 digits above it.
+// skipped at once (F * 5^z / 2^(B - z)), then each step multiplies by 10^27 as 5^27 (one word)
+// and one place of the point 27 bits lower, and takes the 27 digits above it.
 void appendFraction(BigUnsigned& F, long long B, std::string& digits, long long zeros) {
     F.multiplyByPowerOfFive(zeros);
     B -= zeros;
-    constexpr u64 kFive19 = 19073486328125u;
+    constexpr u64 kFive27 = 7450580596923828125u;
     while (!F.isZero()) {
-        F.multiplyAdd(kFive19, 0);
-        if (B >= 19) {
-            B -= 19;
+        F.multiplyAdd(kFive27, 0);
+        if (B >= 27) {
+            B -= 27;
         } else {
-            F <<= 19 - B;
+            F <<= 27 - B;
             B = 0;
         }
-        // Below 10^19 < 2^64: the group is one word.
-        u64 group = F.bitsFrom(B);
+        // Below 10^27 < 2^90: the group is two words, its first 8 digits the quotient by 10^19.
+        const u64 low = F.bitsFrom(B);
+        u64 rest = F.bitsFrom(B + 64);
         F.keepLowBits(B);
-        std::size_t at = digits.size();
-        digits.resize(at + 19);
-        writeDigits(group, 19, digits.data() + at);
+        const u64 first = divideByTen19(rest, low);
+        const std::size_t at = digits.size();
+        digits.resize(at + 27);
+        writeEightDigits(first, digits.data() + at);
+        writeNineteenDigits(rest, digits.data() + at + 8);
     }
+}
+
+// Completes the digits of a value whose integer part's digits (q of them, none for 0) are in
+// `digits` and whose fraction is F / 2^B (F < 2^B; F is used up): returns q for the whole value,
+// whose trailing zeros are dropped.
+long long withFraction(BigUnsigned& F, long long B, long long q, std::string& digits) {
+    if (!F.isZero()) {
+        const bool whole = q > 0;
+        // Below 2^(bits - B): at least floor((B - bits) * log10 2) places are zeros (the log taken
+        // a little low, as in floorLog10OfPowerOfTwo, whose range this may leave).
+        const long long zeros = whole ? 0 : ((B - F.bitLength()) * 1292913986LL) >> 32;
+        if (!whole) q = -zeros;
+        appendFraction(F, B, digits, zeros);
+        if (!whole) {
+            const std::size_t first = digits.find_first_not_of('0');
+            q -= static_cast<long long>(first);
+            digits.erase(0, first);
+        }
+    }
+    digits.erase(digits.find_last_not_of('0') + 1);
+    return q;
 }
 
 // Rounds the exact digits `all` (no trailing zero) to their first `keep` >= 1, half to even, into
@@ -499,6 +526,140 @@ BigUnsigned& digitsNumber(const DecimalDigits& number, long long limit, long lon
     return N;
 }
 
+// ----- long decimal numbers against a binary one, in decimal -----
+
+// A number of more significant digits than this is compared with a binary one in decimal: the
+// binary one's digits cost a multiplication of a power of two or five by one or two words, where
+// the number's in binary would cost a multiplication of all its words for every nineteen digits.
+constexpr long long kDecimalComparisonDigits = 100;
+
+// What the comparison in decimal returns where the cut of the power leaves the sign open.
+constexpr int kUndecided = 2;
+
+// The significant digits of a decimal number, read as words from any place: one run of its text,
+// or two with the point between them.
+class NumberDigits {
+  public:
+    explicit NumberDigits(const DecimalDigits& number)
+        : text_(number.mantissa.data() + number.first),
+          length_(static_cast<std::size_t>(number.significant)) {
+        const std::size_t point = number.mantissa.substr(number.first).find('.');
+        point_ = point < length_ ? point : length_;
+    }
+
+    std::size_t length() const { return length_; }
+
+    // The value of `count` (at most 19) digits from the digit `at` on, the digits beyond the last
+    // significant one zeros.
+    u64 word(std::size_t at, int count) const {
+        const std::size_t end = at + static_cast<std::size_t>(count);
+        if (end <= length_ && (end <= point_ || at >= point_)) {
+            const char* p = text_ + at + (at >= point_ ? 1 : 0);
+            if (count == 19) {
+                return valueOfEightDigits(loadEightBytes(p) ^ 0x3030303030303030u) * 100000000000u +
+                       valueOfEightDigits(loadEightBytes(p + 8) ^ 0x3030303030303030u) * 1000u +
+                       static_cast<u64>(p[16] - '0') * 100u + static_cast<u64>(p[17] - '0') * 10u +
+                       static_cast<u64>(p[18] - '0');
+            }
+            u64 value = 0;
+            int k = 0;
+            for (; k + 8 <= count; k += 8) {
+                value = value * 100000000u +
+                        valueOfEightDigits(loadEightBytes(p + k) ^ 0x3030303030303030u);
+            }
+            for (; k < count; ++k)
+                value = value * 10 + static_cast<u64>(p[k] - '0');
+            return value;
+        }
+        // Across the point or the end: a digit at a time.
+        u64 value = 0;
+        for (std::size_t i = at; i < end; ++i) {
+            const u64 digit =
+                i < length_ ? static_cast<u64>(text_[i + (i >= point_ ? 1 : 0)] - '0') : 0;
+            value = value * 10 + digit;
+        }
+        return value;
+    }
+
+  private:
+    const char* text_;
+    std::size_t length_;
+    std::size_t point_;  // the digits from this one on stand one place after the point
+};
+
+// The sign of a decimal number against z * 10^zExponent (z nonzero, in words of base 10^19), word
+// by word from the first: the number's digits are read in words that stand where z's do.
+int compareDigits(const DecimalDigits& number, const std::vector<u64>& z, long long zExponent) {
+    const int topDigits = digitCount(z.back());
+    const long long zDigits = topDigits + 19 * static_cast<long long>(z.size() - 1);
+    const long long numberLead = number.exponent + number.count - 1;
+    const long long zLead = zDigits - 1 + zExponent;
+    if (numberLead != zLead) return numberLead < zLead ? -1 : 1;
+    const NumberDigits digits(number);
+    std::size_t at = 0;
+    int width = topDigits;
+    for (std::size_t i = z.size(); i-- > 0;) {
+        if (at >= digits.length()) {
+            // The number's digits are used up: z is the larger where a word left is not zero.
+            for (std::size_t k = 0; k <= i; ++k) {
+                if (z[k] != 0) return -1;
+            }
+            return 0;
+        }
+        const u64 word = digits.word(at, width);
+        if (word != z[i]) return word < z[i] ? -1 : 1;
+        at += static_cast<std::size_t>(width);
+        width = 19;
+    }
+    // z's digits are used up: the number is the larger where it has digits left (its last
+    // significant digit is not a zero).
+    return at < digits.length() ? 1 : 0;
+}
+
+// The sign of a decimal number against b * 2^t, or kUndecided. In decimal b * 2^t is b * 2^t for
+// t >= 0 and b * 5^-t * 10^t otherwise: the power comes cut to the words that the number's digits
+// need, and the comparison decides where the number lies below the power's lower bound times b,
+// or not below its upper bound times b.
+int compareInDecimal(const DecimalDigits& number, u128 b, long long t) {
+    if (b == 0) return 1;
+    const long long n = t < 0 ? -t : t;
+    if (n > 20000 || b >> 127 != 0) return kUndecided;
+    // The product's last 58 digits or so are what the cut leaves open, and the first word may
+    // hold a single digit.
+    const long long wanted = (number.significant + 61) / 19 + 2;
+    const DecimalPower& power = decimalPower(
+        t < 0 ? 5 : 2, n, static_cast<int>(std::min<long long>(wanted, kMaxDecimalPowerWords)));
+    thread_local std::vector<u64> product;
+    multiplyDecimalWords(power.words, b, product);
+    const long long zExponent = 19 * power.scale + (t < 0 ? t : 0);
+    const int below = compareDigits(number, product, zExponent);
+    if (below < 0 || power.slack == 0) return below;
+    // The upper bound, (words + slack) * b.
+    std::vector<u64> upper = power.words;
+    u128 carry = power.slack;
+    for (std::size_t i = 0; i < upper.size() && carry != 0; ++i) {
+        carry += upper[i];
+        upper[i] = static_cast<u64>(carry % kTen19);
+        carry /= kTen19;
+    }
+    for (; carry != 0; carry /= kTen19)
+        upper.push_back(static_cast<u64>(carry % kTen19));
+    multiplyDecimalWords(upper, b, product);
+    return compareDigits(number, product, zExponent) >= 0 ? 1 : kUndecided;
+}
+
+// The sign of a decimal number against b * 2^t, exactly: in decimal for a long number where that
+// decides, otherwise with the number as one big integer (its digits beyond `limit` as a final 1).
+int compareNumber(const DecimalDigits& number, long long limit, u128 b, long long t) {
+    if (!number.exact && number.significant > kDecimalComparisonDigits) {
+        const int side = compareInDecimal(number, b, t);
+        if (side != kUndecided) return side;
+    }
+    long long s = 0;
+    BigUnsigned& N = digitsNumber(number, limit, s);
+    return compareExactly(N, s, b, t);
+}
+
 DecimalRounding roundDecimal(const Format& f, const DecimalDigits& number, bool flags) {
     const uint128 infinity = infinityEncoding(f);
     const long long leadingExponent = number.exponent + number.count - 1;
@@ -519,15 +680,12 @@ DecimalRounding roundDecimal(const Format& f, const DecimalDigits& number, bool 
     int inexact = 1;
     if (r.outcome == Outcome::Straddle) {
         // The number against the halfway point (2c + 1) * 2^(last - 1).
-        long long s = 0;
-        BigUnsigned& N = digitsNumber(number, maxExactDigits(f), s);
-        r.value = roundAgainst(r.value, compareExactly(N, s, 2 * r.value + 1, last - 1));
+        r.value = roundAgainst(r.value,
+                               compareNumber(number, maxExactDigits(f), 2 * r.value + 1, last - 1));
     } else if (flags) {
         inexact = exactness(v.P, v.W, shift, r.value);
         if (inexact < 0) {
-            long long s = 0;
-            BigUnsigned& N = digitsNumber(number, maxExactDigits(f), s);
-            inexact = compareExactly(N, s, r.value, last) != 0 ? 1 : 0;
+            inexact = compareNumber(number, maxExactDigits(f), r.value, last) != 0 ? 1 : 0;
         }
     }
     const uint128 encoding = encodeFinite(f, r.value, last);
@@ -538,9 +696,7 @@ DecimalRounding roundDecimal(const Format& f, const DecimalDigits& number, bool 
         const Fields fields = fieldsOf(f, encoding);
         bool tiny = fields.exponent == 0;
         if (fields.exponent == 1 && fields.fraction == 0) {
-            long long s = 0;
-            BigUnsigned& N = digitsNumber(number, maxExactDigits(f), s);
-            tiny = compareExactly(N, s, 1, f.minExponent) < 0;
+            tiny = compareNumber(number, maxExactDigits(f), 1, f.minExponent) < 0;
         }
         result.underflow = tiny;
     }
@@ -569,6 +725,28 @@ int significantDigits(BinaryValue v, int n, char* digits) {
     thread_local std::string all;
     int q = allDigits(v, all);
     return roundDigits(all, static_cast<std::size_t>(n), digits) ? q + 1 : q;
+}
+
+bool floorOfScaled(BinaryValue v, long long s, uint128& floor, bool& exact) {
+    checkValue(v);
+    if (s < -5100 || s > 5100 || v.exponent < -17000 || v.exponent > 17000) return false;
+    const Scaled p = scale(v.significand, s, false);
+    // v * 10^s lies in [P, P + W) * 2^(E + exponent) (is P exactly for W zero).
+    const long long shift = -(static_cast<long long>(p.E) + v.exponent);
+    if (shift <= 0 || shift >= 6 * 64 || p.P.bitLength() - shift > 126) return false;
+    const Fixed<6> fraction = p.P.lowBits(static_cast<int>(shift));
+    floor = p.P.bitsFrom(static_cast<int>(shift));
+    if (p.W.isZero()) {
+        exact = fraction.isZero();
+        return true;
+    }
+    // Strictly between two integers where [P, P + W) holds none: otherwise it may be one.
+    if (fraction.isZero() ||
+        compare(fraction + p.W, Fixed<6>::powerOfTwo(static_cast<int>(shift))) > 0) {
+        return false;
+    }
+    exact = false;
+    return true;
 }
 
 int fixedDigits(BinaryValue v, int places, std::string& digits) {
@@ -614,35 +792,36 @@ int fixedDigits(BinaryValue v, int places, std::string& digits) {
 
 int allDigits(BinaryValue v, std::string& digits) {
     checkValue(v);
+    const long long B = -static_cast<long long>(v.exponent);
+    if (B <= 0 || B >= 128) {
+        return static_cast<int>(allDigits(BigUnsigned(v.significand), v.exponent, digits));
+    }
+    // The integer part below 2^126.
     digits.clear();
     BigUnsigned& F = scratch(0);
-    if (v.exponent >= 0) {
-        F.assign(v.significand);
-        F <<= v.exponent;
+    F.assign(v.significand & ((u128{1} << B) - 1));
+    appendInteger(v.significand >> B, digits);
+    return static_cast<int>(withFraction(F, B, static_cast<long long>(digits.size()), digits));
+}
+
+long long allDigits(const BigUnsigned& n, long long exponent, std::string& digits) {
+    assert(!n.isZero());
+    BigUnsigned& F = scratch(0);
+    F = n;
+    if (exponent >= 0) {
+        F <<= exponent;
         digits = F.toDecimal();
-        const int q = static_cast<int>(digits.size());
+        const auto q = static_cast<long long>(digits.size());
         digits.erase(digits.find_last_not_of('0') + 1);
         return q;
     }
-    const long long B = -static_cast<long long>(v.exponent);
-    const u128 integer = B < 128 ? v.significand >> B : 0;
-    F.assign(B < 128 ? v.significand & ((u128{1} << B) - 1) : v.significand);
-    appendInteger(integer, digits);
-    long long q = static_cast<long long>(digits.size());
-    if (!F.isZero()) {
-        // Below 2^(bits - B): the first floor((B - bits) * log10 2) places are zeros.
-        const long long zeros =
-            integer != 0 ? 0 : floorLog10OfPowerOfTwo(static_cast<int>(B - F.bitLength()));
-        if (integer == 0) q = -zeros;
-        appendFraction(F, B, digits, zeros);
-        if (integer == 0) {
-            const std::size_t first = digits.find_first_not_of('0');
-            q -= static_cast<long long>(first);
-            digits.erase(0, first);
-        }
+    const long long B = -exponent;
+    digits.clear();
+    if (F.bitLength() > B) {
+        digits = (F >> B).toDecimal();
+        F.keepLowBits(B);
     }
-    digits.erase(digits.find_last_not_of('0') + 1);
-    return static_cast<int>(q);
+    return withFraction(F, B, static_cast<long long>(digits.size()), digits);
 }
 
 DecimalRounding fromDecimal(const Format& f, const DecimalDigits& number) {

@@ -12,12 +12,14 @@
 //   significantDigits({1, -24}, 5, d)         d = "59605", returns -7     (2^-24 = 5.9604645e-8)
 //   fixedDigits({5, -1}, 0, d)                d = "2", returns 1          (2.5: a tie, to even)
 //   allDigits({1, -3}, d)                     d = "125", returns 0        (0.125)
+//   floorOfScaled({25, -2}, 2, f, x)          f = 625, x = true           (6.25 * 10^2)
 //   fromDecimal(Binary16::format, "65520")    0x7C00, inexact, overflow   (the midpoint to 2^16)
 //   fromDecimal(Bfloat16::format, "1.00390625") 0x3F80, inexact           (a tie, to even)
 #pragma once
 
 #include <string>
 
+#include "textio/numeric/big_unsigned.h"
 #include "textio/numeric/decimal_digits.h"
 #include "textio/numeric/format.h"
 #include "textio/numeric/word.h"
@@ -40,9 +42,16 @@ int significantDigits(BinaryValue v, int n, char* digits);
 // digits. A significand of 0 stands for the value 0.
 int fixedDigits(BinaryValue v, int places, std::string& digits);
 
+// floor(v * 10^s) and whether that is v * 10^s itself, from the approximate powers of ten alone:
+// true where they settle it (nearly always) and the floor is below 2^126, false otherwise (then
+// an exact computation must give it).
+bool floorOfScaled(BinaryValue v, long long s, uint128& floor, bool& exact);
+
 // Every significant digit of v, from the first nonzero one to the last: returns q with
 // v = 0.d1 d2 ... * 10^q exactly.
 int allDigits(BinaryValue v, std::string& digits);
+// The same for n * 2^exponent with any integer n > 0.
+long long allDigits(const BigUnsigned& n, long long exponent, std::string& digits);
 
 // The encoding nearest to a positive decimal number (leading nonzero) in format f, without its
 // sign, and what the rounding did: inexact, overflowed to infinity, or tiny (the exact value

@@ -46,6 +46,35 @@ inline std::uint64_t loadEightBytes(const char* p) {
     return word;
 }
 
+// The reciprocal of a divisor whose top bit is set, for divideByWord: floor((2^128 - 1) / d) less
+// 2^64.
+constexpr std::uint64_t reciprocalOf(std::uint64_t d) {
+    assert(d >> 63 != 0);
+    return static_cast<std::uint64_t>(~uint128{0} / d);
+}
+
+// (high * 2^64 + low) / d for a d whose top bit is set and high < d: returns the quotient and
+// leaves the remainder in `high`. A multiplication by the reciprocal and at most two corrections
+// (Moller and Granlund, "Improved division by invariant integers").
+inline std::uint64_t divideByWord(std::uint64_t& high, std::uint64_t low, std::uint64_t d,
+                                  std::uint64_t reciprocal) {
+    assert(high < d);
+    uint128 q = static_cast<uint128>(reciprocal) * high;
+    q += (static_cast<uint128>(high + 1) << 64) | low;
+    auto quotient = static_cast<std::uint64_t>(q >> 64);
+    std::uint64_t remainder = low - quotient * d;
+    if (remainder > static_cast<std::uint64_t>(q)) {
+        --quotient;
+        remainder += d;
+    }
+    if (remainder >= d) {
+        ++quotient;
+        remainder -= d;
+    }
+    high = remainder;
+    return quotient;
+}
+
 // floor(e * log10(2)), exactly, for |e| <= 20,000 (1292913986 / 2^32 is log10(2) rounded down,
 // off by less than 2^-33, which moves no product of such an e across an integer).
 constexpr int floorLog10OfPowerOfTwo(int e) {
