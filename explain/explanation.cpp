@@ -74,8 +74,11 @@ Rational rationalOf(bool negative, uint128 significand, long long exponent) {
 }
 
 // The shortest decimal in the interval from low * 2^scale to high * 2^scale (ends included or
-// not), nearest to x * 2^scale where several are as short, ties to the even last digit: it is
-// c * 10^k for the largest k that has a multiple in the interval.
+// not), nearest to x * 2^scale where several are as short, ties to the even last digit. The
+// shortest are c * 10^k for the largest k that has a multiple in the interval; where the first of
+// them is a power of ten, the multiples of 10^(k-1) just below it are as short (9 * 10^(k-1)
+// beside 10^k) and may be nearer. No lower decade holds one as short: an interval spans less than
+// a factor of ten.
 Decimal shortestIn(uint128 low, uint128 x, uint128 high, long long scale, bool included) {
     // floor(units * 2^scale / 10^k), from the numeric module's powers of ten where they settle
     // it.
@@ -98,6 +101,18 @@ Decimal shortestIn(uint128 low, uint128 x, uint128 high, long long scale, bool i
         }
         return compare(first, last) <= 0;
     };
+    // The multiple of 10^k in [first, last] nearest to x, ties to the even one: floor(2x / 10^k)
+    // tells which half x lies in.
+    auto nearestAt = [&](long long k, const BigUnsigned& first, const BigUnsigned& last) {
+        bool exact = false;
+        BigUnsigned twice = floorOf(2 * x, k, exact);
+        const bool upperHalf = twice.bit(0);
+        BigUnsigned c = twice >> 1;
+        if (upperHalf && (!exact || c.bit(0))) c += BigUnsigned(1);
+        if (compare(c, first) < 0) c = first;
+        if (compare(last, c) < 0) c = last;
+        return c;
+    };
     long long k = static_cast<long long>(
         std::floor(static_cast<double>(bitLength(high - low) - 1 + scale) * kLog10Of2));
     BigUnsigned first;
@@ -115,16 +130,38 @@ Decimal shortestIn(uint128 low, uint128 x, uint128 high, long long scale, bool i
             --k;
         } while (!range(k, first, last));
     }
-    // The nearest multiple of 10^k to x: floor(2x / 10^k) tells which half x lies in.
-    bool exact = false;
-    BigUnsigned twice = floorOf(2 * x, k, exact);
-    const bool upperHalf = twice.bit(0);
-    BigUnsigned c = twice >> 1;
-    if (upperHalf && (!exact || c.bit(0))) c += BigUnsigned(1);
-    if (compare(c, first) < 0) c = first;
-    if (compare(last, c) < 0) c = last;
+    BigUnsigned c = nearestAt(k, first, last);
+    std::string digits = c.toDecimal();
+    const std::string firstDigits = first.toDecimal();
+    if (firstDigits[0] == '1' && firstDigits.find_first_not_of('0', 1) == std::string::npos) {
+        // first = 10^(n-1): the multiples of 10^(k-1) below 10^n have n digits too.
+        BigUnsigned below;
+        BigUnsigned belowLast;
+        if (range(k - 1, below, belowLast)) {
+            BigUnsigned shortLast = first;
+            shortLast.multiplyAdd(10, 0);
+            shortLast -= BigUnsigned(1);
+            if (compare(shortLast, belowLast) < 0) belowLast = shortLast;
+            if (compare(below, belowLast) <= 0) {
+                BigUnsigned c2 = nearestAt(k - 1, below, belowLast);
+                // c2 * 10^(k-1) < c * 10^k: the lower one is nearer when x is below their
+                // midpoint, (c2 + 10c) / 2 * 10^(k-1).
+                BigUnsigned sum = c;
+                sum.multiplyAdd(10, 0);
+                sum += c2;
+                bool exact = false;
+                const int order = compare(floorOf(2 * x, k - 1, exact), sum);
+                const bool lower = order < 0 || (order == 0 && exact && !c2.bit(0) && c.bit(0));
+                if (lower) {
+                    c = std::move(c2);
+                    digits = c.toDecimal();
+                    --k;
+                }
+            }
+        }
+    }
     Decimal d;
-    d.digits = c.toDecimal();
+    d.digits = std::move(digits);
     const std::size_t kept = d.digits.find_last_not_of('0') + 1;
     d.exponent = static_cast<long long>(d.digits.size()) + k;
     d.digits.resize(kept);
