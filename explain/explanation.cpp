@@ -54,10 +54,11 @@ bool isNaN(EncodingClass c) {
     return c == EncodingClass::QuietNaN || c == EncodingClass::SignallingNaN;
 }
 
-// An x87 encoding that an operation refuses as an operand.
-bool isInvalidOperand(EncodingClass c) {
-    return c == EncodingClass::SignallingNaN || c == EncodingClass::Unnormal ||
-           c == EncodingClass::PseudoInfinity || c == EncodingClass::PseudoNaN;
+// An x87 encoding that no operation makes, refused as an operand (a pseudo-denormal counts by
+// its value).
+bool isInvalidEncoding(EncodingClass c) {
+    return c == EncodingClass::Unnormal || c == EncodingClass::PseudoInfinity ||
+           c == EncodingClass::PseudoNaN;
 }
 
 Neighbour neighbour(const Format& f, uint128 encoding, Decimal value) {
@@ -405,9 +406,10 @@ ExactReal valueOfEncoding(const Format& f, uint128 encoding) {
     return exactly(rationalOf(v.negative, v.significand, v.exponent));
 }
 
-// The operation on the operands' encodings, as IEEE 754 defines it: a NaN operand gives that NaN
-// made quiet (the first one), an invalid operation the quiet NaN of no payload; otherwise the
-// exact result rounded to nearest, ties to even.
+// The operation on the operands' encodings, as IEEE 754 defines it: an x87 encoding that no
+// operation makes gives the quiet NaN of no payload whatever the other operands; otherwise a NaN
+// operand gives that NaN made quiet (the first one), an invalid operation the quiet NaN of no
+// payload, and anything else the exact result rounded to nearest, ties to even.
 void operate(const Format& f, OperationFacts& op, const Options& options, uint128& result) {
     struct Operand {
         EncodingClass kind;
@@ -431,8 +433,11 @@ void operate(const Format& f, OperationFacts& op, const Options& options, uint12
         x.push_back(std::move(a));
     }
     Flags& flags = op.flags;
-    for (const Operand& a : x)
-        flags.invalid = flags.invalid || isInvalidOperand(a.kind);
+    bool invalidEncoding = false;
+    for (const Operand& a : x) {
+        flags.invalid = flags.invalid || a.kind == EncodingClass::SignallingNaN;
+        invalidEncoding = invalidEncoding || isInvalidEncoding(a.kind);
+    }
     auto nan = [&](uint128 encoding) {
         op.exactKind = OperationFacts::Exact::NaN;
         result = encoding;
@@ -446,10 +451,10 @@ void operate(const Format& f, OperationFacts& op, const Options& options, uint12
         op.exactNegative = negative;
         result = numeric::infinityEncoding(f) | (negative ? f.signMask : 0);
     };
+    if (invalidEncoding) return invalid();
     for (std::size_t i = 0; i < x.size(); ++i) {
         if (isNaN(x[i].kind)) return nan(op.operands[i].encoding | f.quietBit);
     }
-    if (flags.invalid) return nan(numeric::quietNaNEncoding(f));
 
     ExactReal exact;
     bool negativeZero = false;

@@ -429,9 +429,10 @@ inline int operandCount(Operation op) {
 }
 
 // The result of the operation on the operands' encodings, rounded to nearest, ties to even, with
-// its exception flags. An operand that is a NaN makes the result that NaN, quiet (the first NaN
-// operand in order); an invalid operation gives defaultNaN. An x87 encoding that no operation
-// produces is an invalid operand, but for a pseudo-denormal, which counts by its value.
+// its exception flags. An x87 encoding that no operation produces (but a pseudo-denormal, which
+// counts by its value) makes the result defaultNaN, whatever the other operands; otherwise an
+// operand that is a NaN makes the result that NaN, quiet (the first NaN operand in order), and a
+// signalling one raises invalid; an invalid operation gives defaultNaN.
 inline Rounded operate(const Layout& f, Operation op, const std::vector<Uint128>& operands) {
     std::vector<Decoded> d;
     d.reserve(operands.size());
@@ -439,16 +440,21 @@ inline Rounded operate(const Layout& f, Operation op, const std::vector<Uint128>
         d.push_back(decode(f, bits));
     Rounded r{};
     const Uint128 quiet = Uint128{1} << (f.fractionBits - 1);
+    bool invalidEncoding = false;
     for (const Decoded& x : d) {
-        if (x.kind == Class::SignallingNaN || x.kind == Class::Unnormal ||
-            x.kind == Class::PseudoInfinity || x.kind == Class::PseudoNaN) {
-            r.flags.invalid = true;
+        if (x.kind == Class::SignallingNaN) r.flags.invalid = true;
+        if (x.kind == Class::Unnormal || x.kind == Class::PseudoInfinity ||
+            x.kind == Class::PseudoNaN) {
+            invalidEncoding = true;
         }
+    }
+    if (invalidEncoding) {
+        r.flags.invalid = true;
+        return {defaultNaN(f), r.flags};
     }
     for (std::size_t i = 0; i < d.size(); ++i) {
         if (isNaN(d[i].kind)) return {operands[i] | quiet, r.flags};
     }
-    if (r.flags.invalid) return {defaultNaN(f), r.flags};
     auto isInf = [&](std::size_t i) { return d[i].kind == Class::Infinity; };
     auto isZero = [&](std::size_t i) {
         return d[i].kind != Class::Infinity && d[i].significand == 0;
