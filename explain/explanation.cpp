@@ -352,7 +352,7 @@ Converted convert(const NumberText& number, const Format& f, const Options& opti
 // s - D * 2^-q * 10^k, in decimal from the digits of 2^-q (which digitsOfBinary keeps: they come
 // back for every value of a binade and for every subnormal), where D has at most 38 digits.
 // Returns false where it does not apply.
-bool errorInUlpsOfDecimal(const ValueFacts& v, const NumberText& number, Decimal& out) {
+bool errorInUlpsOfDecimal(const numeric::ExactValue& v, const NumberText& number, Decimal& out) {
     if (number.form != NumberText::Form::Decimal || number.digits.empty() ||
         number.digits.size() > 38) {
         return false;
@@ -404,6 +404,27 @@ Errors errorsOf(const ExactReal& rounded, const ExactReal& exact, int ulpExponen
 ExactReal valueOfEncoding(const Format& f, uint128 encoding) {
     const numeric::ExactValue v = numeric::exactValue(f, encoding);
     return exactly(rationalOf(v.negative, v.significand, v.exponent));
+}
+
+// The error of a typed decimal or hexadecimal float whose stored value (`stored`, exactly) is
+// finite: stored - typed, exactly (the two decimals subtracted digit by digit), and its ratios
+// to the typed value and to the ulp.
+void describeError(const Format& f, const NumberText& number, Converted& c, const Decimal& stored,
+                   const Options& options) {
+    TypedFacts& t = c.typed;
+    if (!t.hasValue) return;
+    t.hasError = true;
+    t.error = subtract(stored, t.value);
+    const numeric::ExactValue v = numeric::exactValue(f, c.encoding);
+    const Rational error = rationalOf(v.negative, v.significand, v.exponent) - c.exact;
+    if (!errorInUlpsOfDecimal(v, number, t.errorInUlps)) {
+        const Rational ulp = binaryRational(false, BigUnsigned(1), v.exponent);
+        t.errorInUlps = decimalOf(exactly(error / ulp), options.unendingDigits());
+    }
+    if (!c.exact.isZero()) {
+        t.hasRelativeError = true;
+        t.relativeError = decimalOf(exactly(error / c.exact), options.unendingDigits());
+    }
 }
 
 // The operation on the operands' encodings, as IEEE 754 defines it: an x87 encoding that no
@@ -618,22 +639,10 @@ Explanation explain(std::string_view input, const ValueText& value, const Format
         Converted c = convert(value.operands[0], f, options);
         e.isTyped = c.typed.form != NumberText::Form::Encoding;
         e.value = factsOf(f, c.encoding);
-        e.typed = std::move(c.typed);
-        if (e.typed.hasValue && e.value.hasValue) {
-            // stored - typed, exactly: the two decimals subtracted digit by digit.
-            e.typed.hasError = true;
-            e.typed.error = subtract(e.value.value, e.typed.value);
-            const Rational error = valueOfEncoding(f, c.encoding).c - c.exact;
-            if (!errorInUlpsOfDecimal(e.value, value.operands[0], e.typed.errorInUlps)) {
-                const Rational ulp = binaryRational(false, BigUnsigned(1), e.value.exponent);
-                e.typed.errorInUlps = decimalOf(exactly(error / ulp), options.unendingDigits());
-            }
-            if (!c.exact.isZero()) {
-                e.typed.hasRelativeError = true;
-                e.typed.relativeError =
-                    decimalOf(exactly(error / c.exact), options.unendingDigits());
-            }
+        if (e.value.hasValue) {
+            describeError(f, value.operands[0], c, e.value.value, options);
         }
+        e.typed = std::move(c.typed);
         return e;
     }
     e.isOperation = true;
@@ -647,6 +656,7 @@ Explanation explain(std::string_view input, const ValueText& value, const Format
         if (numeric::hasValue(o.kind)) {
             const numeric::ExactValue v = numeric::exactValue(f, c.encoding);
             o.value = digitsOfBinary(v.negative, v.significand, v.exponent);
+            describeError(f, number, c, o.value, options);
         }
         o.typed = std::move(c.typed);
         op.operands.push_back(std::move(o));
