@@ -656,7 +656,7 @@ Explanation explain(std::string_view input, const ValueText& value, const Format
         if (numeric::hasValue(o.kind)) {
             const numeric::ExactValue v = numeric::exactValue(f, c.encoding);
             o.value = digitsOfBinary(v.negative, v.significand, v.exponent);
-            describeError(f, number, c, o.value, options);
+            if (options.operandErrors) describeError(f, number, c, o.value, options);
         }
         o.typed = std::move(c.typed);
         op.operands.push_back(std::move(o));

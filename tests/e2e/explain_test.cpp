@@ -184,6 +184,16 @@ TEST(ExplainJson, OperationsNaNsAndErrorsAsObjects) {
     EXPECT_NE(lines[1].find(R"("shortest":null,"interval":null)"), std::string::npos);
     EXPECT_EQ(lines[2], R"({"input":"1.2.3","format":null,"kind":"error",)"
                         R"("error":"unexpected '.' after '1.2'"})");
+    // An operand's rounding error, as a single value's: 0.1 is stored in binary32 as 13421773 *
+    // 2^-27, 0.2 * 2^-27 above it.
+    RunResult product = explain({"--json", "--format", "binary32", "0.1 * 3"});
+    EXPECT_NE(product.out.find(
+                  R"("error":{"absolute":{"decimal":"1.490116119384765625e-9","significantDigits":)"
+                  R"(19,"complete":true},"relative":{"decimal":"1.490116119384765625e-8",)"
+                  R"("significantDigits":19,"complete":true},"ulps":{"decimal":"0.2",)"
+                  R"("significantDigits":1,"complete":true}}},"encoding":"0x3DCCCCCD")"),
+              std::string::npos)
+        << product.out;
 }
 
 // Every form of VALUE, in binary32: the encoding it gives (of the rounded result, for an

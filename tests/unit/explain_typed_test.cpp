@@ -95,7 +95,8 @@ bool checkTyped(const Format& f, const Layout& l, const std::string& text, bool 
 }
 
 // Each decimal or hexadecimal-float operand of an operation carries its rounding and its error as
-// a single value does; an operand typed as an encoding, an infinity or a NaN has no error.
+// a single value does (where the JSON asks for them); an operand typed as an encoding, an infinity
+// or a NaN has no error.
 TEST(ExplainTyped, TheOperandsOfAnOperation) {
     const struct {
         const char* format;
@@ -110,7 +111,13 @@ TEST(ExplainTyped, TheOperandsOfAnOperation) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.format) + ": " + c.text);
         const Layout& l = ieee::layout(c.format);
-        const Explanation e = explained(c.text, *numeric::findFormat(c.format));
+        explain::ValueText value;
+        std::string reason;
+        ASSERT_TRUE(explain::readValue(c.text, value, reason)) << reason;
+        explain::Options options;
+        options.operandErrors = true;
+        const Explanation e =
+            explain::explain(c.text, value, *numeric::findFormat(c.format), options);
         ASSERT_TRUE(e.isOperation);
         for (const explain::OperandFacts& o : e.operation.operands) {
             SCOPED_TRACE(o.typed.text);
