@@ -169,6 +169,9 @@ double explainCost(const Format& f, const std::vector<std::string>& pool, bool j
     std::vector<double> times;
     std::string out;
     std::size_t bytes = 0;
+    // As the command asks: the operands' errors for the JSON only.
+    realbits::explain::Options options;
+    options.operandErrors = json;
     for (int r = 0; r < repetitions; ++r) {
         const auto start = Clock::now();
         for (std::size_t i = 0; i < pool.size(); ++i) {
@@ -177,11 +180,11 @@ double explainCost(const Format& f, const std::vector<std::string>& pool, bool j
             realbits::explain::ValueText value;
             realbits::explain::readValue(pool[i], value, reason);
             const realbits::explain::Explanation e =
-                realbits::explain::explain(pool[i], value, f, {});
+                realbits::explain::explain(pool[i], value, f, options);
             if (json) {
-                realbits::explain::appendJson(e, {}, "\n", out);
+                realbits::explain::appendJson(e, options, "\n", out);
             } else {
-                realbits::explain::appendText(e, {}, "\n", out);
+                realbits::explain::appendText(e, options, "\n", out);
             }
             bytes += out.size();
         }

@@ -160,6 +160,7 @@ Request readArguments(const std::vector<std::string_view>& arguments) {
                 return r;
             }
             r.json = true;
+            r.options.operandErrors = true;
             continue;
         }
         std::string_view value;

@@ -54,10 +54,11 @@ bool isNaN(EncodingClass c) {
     return c == EncodingClass::QuietNaN || c == EncodingClass::SignallingNaN;
 }
 
-// An x87 encoding that an operation refuses as an operand.
-bool isInvalidOperand(EncodingClass c) {
-    return c == EncodingClass::SignallingNaN || c == EncodingClass::Unnormal ||
-           c == EncodingClass::PseudoInfinity || c == EncodingClass::PseudoNaN;
+// An x87 encoding that no operation makes, refused as an operand (a pseudo-denormal counts by
+// its value).
+bool isInvalidEncoding(EncodingClass c) {
+    return c == EncodingClass::Unnormal || c == EncodingClass::PseudoInfinity ||
+           c == EncodingClass::PseudoNaN;
 }
 
 Neighbour neighbour(const Format& f, uint128 encoding, Decimal value) {
@@ -74,8 +75,11 @@ Rational rationalOf(bool negative, uint128 significand, long long exponent) {
 }
 
 // The shortest decimal in the interval from low * 2^scale to high * 2^scale (ends included or
-// not), nearest to x * 2^scale where several are as short, ties to the even last digit: it is
-// c * 10^k for the largest k that has a multiple in the interval.
+// not), nearest to x * 2^scale where several are as short, ties to the even last digit. The
+// shortest are c * 10^k for the largest k that has a multiple in the interval; where the first of
+// them is a power of ten, the multiples of 10^(k-1) just below it are as short (9 * 10^(k-1)
+// beside 10^k) and may be nearer. No lower decade holds one as short: an interval spans less than
+// a factor of ten.
 Decimal shortestIn(uint128 low, uint128 x, uint128 high, long long scale, bool included) {
     // floor(units * 2^scale / 10^k), from the numeric module's powers of ten where they settle
     // it.
@@ -98,6 +102,18 @@ Decimal shortestIn(uint128 low, uint128 x, uint128 high, long long scale, bool i
         }
         return compare(first, last) <= 0;
     };
+    // The multiple of 10^k in [first, last] nearest to x, ties to the even one: floor(2x / 10^k)
+    // tells which half x lies in.
+    auto nearestAt = [&](long long k, const BigUnsigned& first, const BigUnsigned& last) {
+        bool exact = false;
+        BigUnsigned twice = floorOf(2 * x, k, exact);
+        const bool upperHalf = twice.bit(0);
+        BigUnsigned c = twice >> 1;
+        if (upperHalf && (!exact || c.bit(0))) c += BigUnsigned(1);
+        if (compare(c, first) < 0) c = first;
+        if (compare(last, c) < 0) c = last;
+        return c;
+    };
     long long k = static_cast<long long>(
         std::floor(static_cast<double>(bitLength(high - low) - 1 + scale) * kLog10Of2));
     BigUnsigned first;
@@ -115,16 +131,38 @@ Decimal shortestIn(uint128 low, uint128 x, uint128 high, long long scale, bool i
             --k;
         } while (!range(k, first, last));
     }
-    // The nearest multiple of 10^k to x: floor(2x / 10^k) tells which half x lies in.
-    bool exact = false;
-    BigUnsigned twice = floorOf(2 * x, k, exact);
-    const bool upperHalf = twice.bit(0);
-    BigUnsigned c = twice >> 1;
-    if (upperHalf && (!exact || c.bit(0))) c += BigUnsigned(1);
-    if (compare(c, first) < 0) c = first;
-    if (compare(last, c) < 0) c = last;
+    BigUnsigned c = nearestAt(k, first, last);
+    std::string digits = c.toDecimal();
+    const std::string firstDigits = first.toDecimal();
+    if (firstDigits[0] == '1' && firstDigits.find_first_not_of('0', 1) == std::string::npos) {
+        // first = 10^(n-1): the multiples of 10^(k-1) below 10^n have n digits too.
+        BigUnsigned below;
+        BigUnsigned belowLast;
+        if (range(k - 1, below, belowLast)) {
+            BigUnsigned shortLast = first;
+            shortLast.multiplyAdd(10, 0);
+            shortLast -= BigUnsigned(1);
+            if (compare(shortLast, belowLast) < 0) belowLast = shortLast;
+            if (compare(below, belowLast) <= 0) {
+                BigUnsigned c2 = nearestAt(k - 1, below, belowLast);
+                // c2 * 10^(k-1) < c * 10^k: the lower one is nearer when x is below their
+                // midpoint, (c2 + 10c) / 2 * 10^(k-1).
+                BigUnsigned sum = c;
+                sum.multiplyAdd(10, 0);
+                sum += c2;
+                bool exact = false;
+                const int order = compare(floorOf(2 * x, k - 1, exact), sum);
+                const bool lower = order < 0 || (order == 0 && exact && !c2.bit(0) && c.bit(0));
+                if (lower) {
+                    c = std::move(c2);
+                    digits = c.toDecimal();
+                    --k;
+                }
+            }
+        }
+    }
     Decimal d;
-    d.digits = c.toDecimal();
+    d.digits = std::move(digits);
     const std::size_t kept = d.digits.find_last_not_of('0') + 1;
     d.exponent = static_cast<long long>(d.digits.size()) + k;
     d.digits.resize(kept);
@@ -314,7 +352,7 @@ Converted convert(const NumberText& number, const Format& f, const Options& opti
 // s - D * 2^-q * 10^k, in decimal from the digits of 2^-q (which digitsOfBinary keeps: they come
 // back for every value of a binade and for every subnormal), where D has at most 38 digits.
 // Returns false where it does not apply.
-bool errorInUlpsOfDecimal(const ValueFacts& v, const NumberText& number, Decimal& out) {
+bool errorInUlpsOfDecimal(const numeric::ExactValue& v, const NumberText& number, Decimal& out) {
     if (number.form != NumberText::Form::Decimal || number.digits.empty() ||
         number.digits.size() > 38) {
         return false;
@@ -368,9 +406,31 @@ ExactReal valueOfEncoding(const Format& f, uint128 encoding) {
     return exactly(rationalOf(v.negative, v.significand, v.exponent));
 }
 
-// The operation on the operands' encodings, as IEEE 754 defines it: a NaN operand gives that NaN
-// made quiet (the first one), an invalid operation the quiet NaN of no payload; otherwise the
-// exact result rounded to nearest, ties to even.
+// The error of a typed decimal or hexadecimal float whose stored value (`stored`, exactly) is
+// finite: stored - typed, exactly (the two decimals subtracted digit by digit), and its ratios
+// to the typed value and to the ulp.
+void describeError(const Format& f, const NumberText& number, Converted& c, const Decimal& stored,
+                   const Options& options) {
+    TypedFacts& t = c.typed;
+    if (!t.hasValue) return;
+    t.hasError = true;
+    t.error = subtract(stored, t.value);
+    const numeric::ExactValue v = numeric::exactValue(f, c.encoding);
+    const Rational error = rationalOf(v.negative, v.significand, v.exponent) - c.exact;
+    if (!errorInUlpsOfDecimal(v, number, t.errorInUlps)) {
+        const Rational ulp = binaryRational(false, BigUnsigned(1), v.exponent);
+        t.errorInUlps = decimalOf(exactly(error / ulp), options.unendingDigits());
+    }
+    if (!c.exact.isZero()) {
+        t.hasRelativeError = true;
+        t.relativeError = decimalOf(exactly(error / c.exact), options.unendingDigits());
+    }
+}
+
+// The operation on the operands' encodings, as IEEE 754 defines it: an x87 encoding that no
+// operation makes gives the quiet NaN of no payload whatever the other operands; otherwise a NaN
+// operand gives that NaN made quiet (the first one), an invalid operation the quiet NaN of no
+// payload, and anything else the exact result rounded to nearest, ties to even.
 void operate(const Format& f, OperationFacts& op, const Options& options, uint128& result) {
     struct Operand {
         EncodingClass kind;
@@ -394,8 +454,11 @@ void operate(const Format& f, OperationFacts& op, const Options& options, uint12
         x.push_back(std::move(a));
     }
     Flags& flags = op.flags;
-    for (const Operand& a : x)
-        flags.invalid = flags.invalid || isInvalidOperand(a.kind);
+    bool invalidEncoding = false;
+    for (const Operand& a : x) {
+        flags.invalid = flags.invalid || a.kind == EncodingClass::SignallingNaN;
+        invalidEncoding = invalidEncoding || isInvalidEncoding(a.kind);
+    }
     auto nan = [&](uint128 encoding) {
         op.exactKind = OperationFacts::Exact::NaN;
         result = encoding;
@@ -409,10 +472,10 @@ void operate(const Format& f, OperationFacts& op, const Options& options, uint12
         op.exactNegative = negative;
         result = numeric::infinityEncoding(f) | (negative ? f.signMask : 0);
     };
+    if (invalidEncoding) return invalid();
     for (std::size_t i = 0; i < x.size(); ++i) {
         if (isNaN(x[i].kind)) return nan(op.operands[i].encoding | f.quietBit);
     }
-    if (flags.invalid) return nan(numeric::quietNaNEncoding(f));
 
     ExactReal exact;
     bool negativeZero = false;
@@ -576,22 +639,10 @@ Explanation explain(std::string_view input, const ValueText& value, const Format
         Converted c = convert(value.operands[0], f, options);
         e.isTyped = c.typed.form != NumberText::Form::Encoding;
         e.value = factsOf(f, c.encoding);
-        e.typed = std::move(c.typed);
-        if (e.typed.hasValue && e.value.hasValue) {
-            // stored - typed, exactly: the two decimals subtracted digit by digit.
-            e.typed.hasError = true;
-            e.typed.error = subtract(e.value.value, e.typed.value);
-            const Rational error = valueOfEncoding(f, c.encoding).c - c.exact;
-            if (!errorInUlpsOfDecimal(e.value, value.operands[0], e.typed.errorInUlps)) {
-                const Rational ulp = binaryRational(false, BigUnsigned(1), e.value.exponent);
-                e.typed.errorInUlps = decimalOf(exactly(error / ulp), options.unendingDigits());
-            }
-            if (!c.exact.isZero()) {
-                e.typed.hasRelativeError = true;
-                e.typed.relativeError =
-                    decimalOf(exactly(error / c.exact), options.unendingDigits());
-            }
+        if (e.value.hasValue) {
+            describeError(f, value.operands[0], c, e.value.value, options);
         }
+        e.typed = std::move(c.typed);
         return e;
     }
     e.isOperation = true;
@@ -605,6 +656,7 @@ Explanation explain(std::string_view input, const ValueText& value, const Format
         if (numeric::hasValue(o.kind)) {
             const numeric::ExactValue v = numeric::exactValue(f, c.encoding);
             o.value = digitsOfBinary(v.negative, v.significand, v.exponent);
+            if (options.operandErrors) describeError(f, number, c, o.value, options);
         }
         o.typed = std::move(c.typed);
         op.operands.push_back(std::move(o));

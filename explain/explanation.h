@@ -23,6 +23,9 @@ struct Options {
     static constexpr long long kUnendingDigits = 40;
 
     long long unendingDigits() const { return digits > 0 ? digits : kUnendingDigits; }
+    // Whether an operation's operands typed as numbers get the errors of their rounding, as a
+    // single value does (the JSON tells them, the text does not).
+    bool operandErrors = false;
 };
 
 // A neighbouring encoding.

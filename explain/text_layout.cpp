@@ -75,15 +75,25 @@ class TextWriter {
     void indent(std::string text) { indent_ = std::move(text); }
     const Options& options() const { return options_; }
 
+    // The number of digits of a decimal written, cut after --digits N of them.
+    long long shown(const Decimal& d) const {
+        const auto length = static_cast<long long>(d.digits.size());
+        return options_.digits > 0 ? std::min(length, options_.digits) : length;
+    }
+    // "3 of 12" for an ending decimal cut after 3 of its 12 significant digits; empty when it is
+    // written whole.
+    std::string cutCount(const Decimal& d) const {
+        if (!d.ends || shown(d) >= d.total) return {};
+        return grouped(shown(d)) + " of " + grouped(d.total);
+    }
+
     // A decimal as written, cut after --digits N of them, with a word on what is not shown.
     std::string decimal(const Decimal& d, bool countAlways = false) const {
         std::string text = toText(d, options_.digits);
-        const auto length = static_cast<long long>(d.digits.size());
-        const long long shown = options_.digits > 0 ? std::min(length, options_.digits) : length;
         if (!d.ends) {
-            text += " (the first " + grouped(shown) + " digits: it does not end)";
-        } else if (shown < d.total) {
-            text += " (" + grouped(shown) + " of " + grouped(d.total) + " significant digits)";
+            text += " (the first " + grouped(shown(d)) + " digits: it does not end)";
+        } else if (const std::string count = cutCount(d); !count.empty()) {
+            text += " (" + count + " significant digits)";
         } else if (countAlways && !d.digits.empty()) {
             text += " (" + grouped(d.total) +
                     (d.total == 1 ? " significant digit)" : " significant digits)");
@@ -233,6 +243,19 @@ void writeSurroundings(const ValueFacts& v, TextWriter& w, Between between) {
     interval += ", ";
     interval += v.high.unbounded ? "+infinity" : endText(v.high, w.options());
     interval += v.high.unbounded || !v.high.included ? ")" : "]";
+    // Ends cut after --digits N digits: their counts, as for any decimal.
+    const std::string lowCount = v.low.unbounded ? "" : w.cutCount(v.low.value);
+    const std::string highCount = v.high.unbounded ? "" : w.cutCount(v.high.value);
+    if (!lowCount.empty() && !highCount.empty()) {
+        interval += " (" + lowCount + " and " + highCount + " significant digits)";
+    } else if (!lowCount.empty() || !highCount.empty()) {
+        const bool oneEnd = v.low.unbounded || v.high.unbounded;
+        interval += std::string(" (") +
+                    (oneEnd             ? ""
+                     : lowCount.empty() ? "the high end: "
+                                        : "the low end: ") +
+                    lowCount + highCount + " significant digits)";
+    }
     w.field("interval", interval);
     // The end is on the line above: the words do not repeat it (in binary64 it has 309 digits).
     if (v.kind == EncodingClass::Infinity) {

@@ -228,6 +228,16 @@ TEST(ExplainJson, OperationsNaNsAndErrorsAsObjects) {
     EXPECT_NE(lines[1].find(R"("shortest":null,"interval":null)"), std::string::npos);
     EXPECT_EQ(lines[2], R"({"input":"1.2.3","format":null,"kind":"error",)"
                         R"("error":"unexpected '.' after '1.2'"})");
+    // An operand's rounding error, as a single value's: 0.1 is stored in binary32 as 13421773 *
+    // 2^-27, 0.2 * 2^-27 above it.
+    RunResult product = explain({"--json", "--format", "binary32", "0.1 * 3"});
+    EXPECT_NE(product.out.find(
+                  R"("error":{"absolute":{"decimal":"1.490116119384765625e-9","significantDigits":)"
+                  R"(19,"complete":true},"relative":{"decimal":"1.490116119384765625e-8",)"
+                  R"("significantDigits":19,"complete":true},"ulps":{"decimal":"0.2",)"
+                  R"("significantDigits":1,"complete":true}}},"encoding":"0x3DCCCCCD")"),
+              std::string::npos)
+        << product.out;
 }
 
 // Every form of VALUE, in binary32: the encoding it gives (of the rounded result, for an
@@ -327,6 +337,26 @@ TEST(ExplainInput, DigitsCutLongDecimalsAndCountThem) {
               "1 * 2^-16494 = " + first + "...e-4966 (40 of 11,529 significant digits)");
     EXPECT_EQ(field(r.out, "shortest decimal"), "6e-4966");
     EXPECT_EQ(field(r.out, "next down"), "0x00000000000000000000000000000000 = 0");
+    // The interval's ends cut: their counts after the interval. 0x3C01 is 1 + 2^-10, its ends
+    // 1 + 2^-10 -/+ 2^-11 = 1.00048828125 and 1.00146484375; 0x3800 is 0.5, its ends
+    // 0.5 - 2^-13 = 0.4998779296875 and 0.5 + 2^-12 = 0.500244140625; the infinity's end 65520.
+    const struct {
+        const char* digits;
+        const char* encoding;
+        const char* interval;
+    } ends[] = {
+        {"3", "0x3C01", "(1.00..., 1.00...) (3 of 12 and 3 of 12 significant digits)"},
+        {"12", "0x3800",
+         "[0.499877929687..., 0.500244140625] (the low end: 12 of 13 significant digits)"},
+        {"13", "0x3800", "[0.4998779296875, 0.500244140625]"},
+        {"3", "0xFC00", "(-infinity, -6.55...e4] (3 of 4 significant digits)"},
+    };
+    for (const auto& e : ends) {
+        SCOPED_TRACE(std::string(e.digits) + " " + e.encoding);
+        RunResult half = explain({"--format", "half", "--digits", e.digits, e.encoding});
+        EXPECT_EQ(half.exitStatus, 0);
+        EXPECT_EQ(field(half.out, "interval"), e.interval);
+    }
     // 1/3 does not end: its first 40 digits, or N.
     RunResult third = explain({"--digits", "5", "1 / 3"});
     EXPECT_EQ(field(third.out, "exact result"), "0.33333... (the first 5 digits: it does not end)");

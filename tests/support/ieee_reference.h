@@ -429,9 +429,10 @@ inline int operandCount(Operation op) {
 }
 
 // The result of the operation on the operands' encodings, rounded to nearest, ties to even, with
-// its exception flags. An operand that is a NaN makes the result that NaN, quiet (the first NaN
-// operand in order); an invalid operation gives defaultNaN. An x87 encoding that no operation
-// produces is an invalid operand, but for a pseudo-denormal, which counts by its value.
+// its exception flags. An x87 encoding that no operation produces (but a pseudo-denormal, which
+// counts by its value) makes the result defaultNaN, whatever the other operands; otherwise an
+// operand that is a NaN makes the result that NaN, quiet (the first NaN operand in order), and a
+// signalling one raises invalid; an invalid operation gives defaultNaN.
 inline Rounded operate(const Layout& f, Operation op, const std::vector<Uint128>& operands) {
     std::vector<Decoded> d;
     d.reserve(operands.size());
@@ -439,16 +440,21 @@ inline Rounded operate(const Layout& f, Operation op, const std::vector<Uint128>
         d.push_back(decode(f, bits));
     Rounded r{};
     const Uint128 quiet = Uint128{1} << (f.fractionBits - 1);
+    bool invalidEncoding = false;
     for (const Decoded& x : d) {
-        if (x.kind == Class::SignallingNaN || x.kind == Class::Unnormal ||
-            x.kind == Class::PseudoInfinity || x.kind == Class::PseudoNaN) {
-            r.flags.invalid = true;
+        if (x.kind == Class::SignallingNaN) r.flags.invalid = true;
+        if (x.kind == Class::Unnormal || x.kind == Class::PseudoInfinity ||
+            x.kind == Class::PseudoNaN) {
+            invalidEncoding = true;
         }
+    }
+    if (invalidEncoding) {
+        r.flags.invalid = true;
+        return {defaultNaN(f), r.flags};
     }
     for (std::size_t i = 0; i < d.size(); ++i) {
         if (isNaN(d[i].kind)) return {operands[i] | quiet, r.flags};
     }
-    if (r.flags.invalid) return {defaultNaN(f), r.flags};
     auto isInf = [&](std::size_t i) { return d[i].kind == Class::Infinity; };
     auto isZero = [&](std::size_t i) {
         return d[i].kind != Class::Infinity && d[i].significand == 0;
@@ -708,37 +714,94 @@ inline int floorLog10(const Fraction& v) {
     return t;
 }
 
-// Whether a decimal of at most `digits` significant digits lies in the interval of a finite
-// nonzero value (both ends of one sign).
-inline bool holdsDecimalOfDigits(const Interval& in, int digits) {
+// The magnitudes of the ends of the interval of a finite nonzero value (both ends of one sign),
+// the lower first.
+inline std::pair<End, End> magnitudesOf(const Interval& in) {
     bool negative = in.high.value.negative || in.high.value.isZero();
     End low = negative ? in.high : in.low;
     End high = negative ? in.low : in.high;
     low.value.negative = high.value.negative = false;
+    return {low, high};
+}
+
+// The decimals of the decade [10^t, 10^(t+1)) with `digits` digits are k * 10^(t-digits+1) for
+// 10^(digits-1) <= k < 10^digits: the first and last k whose decimal lies between two (positive)
+// ends, each included or not; false when there is none.
+inline bool decadeRange(const End& low, const End& high, int t, int digits, BigUint& first,
+                        BigUint& last) {
+    Fraction unit = decimalFraction(false, BigUint(1), t - digits + 1);
+    Fraction lowUnits = divide(low.value, unit);
+    Fraction highUnits = divide(high.value, unit);
+    BigUint rest;
+    BigUint::divide(lowUnits.num, lowUnits.den, first, rest);
+    if (!rest.isZero() || !low.included) first = first + BigUint(1);  // the first multiple in range
+    BigUint::divide(highUnits.num, highUnits.den, last, rest);
+    if (rest.isZero() && !high.included) {
+        if (last.isZero()) return false;
+        last = last - BigUint(1);
+    }
+    if (first < powerOfTen(digits - 1)) first = powerOfTen(digits - 1);
+    if (powerOfTen(digits) - BigUint(1) < last) last = powerOfTen(digits) - BigUint(1);
+    return compare(first, last) <= 0;
+}
+
+// Whether a decimal of at most `digits` significant digits lies in the interval of a finite
+// nonzero value (both ends of one sign).
+inline bool holdsDecimalOfDigits(const Interval& in, int digits) {
+    auto [low, high] = magnitudesOf(in);
     if (low.value.isZero()) return true;  // 0 itself
+    BigUint first;
+    BigUint last;
     for (int t = floorLog10(low.value); t <= floorLog10(high.value); ++t) {
-        // The decimals of the decade [10^t, 10^(t+1)) with that many digits are k * 10^(t-digits+1)
-        // for 10^(digits-1) <= k < 10^digits.
-        Fraction unit = decimalFraction(false, BigUint(1), t - digits + 1);
-        Fraction lowUnits = divide(low.value, unit);
-        Fraction highUnits = divide(high.value, unit);
-        BigUint k;
-        BigUint rest;
-        BigUint::divide(lowUnits.num, lowUnits.den, k, rest);
-        if (!rest.isZero() || !low.included) k = k + BigUint(1);  // the first multiple in range
-        BigUint kHigh;
-        BigUint::divide(highUnits.num, highUnits.den, kHigh, rest);
-        if (rest.isZero() && !high.included) {
-            if (kHigh.isZero()) continue;
-            kHigh = kHigh - BigUint(1);
-        }
-        BigUint first = powerOfTen(digits - 1);
-        BigUint last = powerOfTen(digits) - BigUint(1);
-        if (k < first) k = first;
-        if (last < kHigh) kHigh = last;
-        if (compare(k, kHigh) <= 0) return true;
+        if (decadeRange(low, high, t, digits, first, last)) return true;
     }
     return false;
+}
+
+// A decimal in the interval of a value, and whether its last digit (at the place of the
+// `digits`-th significant one) is even.
+struct NearDecimal {
+    Fraction value;
+    bool evenLastDigit;
+};
+
+// Of the decimals with `digits` significant digits in the interval of a finite nonzero value x
+// (both ends of one sign, a decimal of that many digits among them), the nearest to x: one, or
+// the two as near on either side of it. Every decade the interval meets is searched.
+inline std::vector<NearDecimal> nearestDecimalsOfDigits(const Interval& in, const Fraction& x,
+                                                        int digits) {
+    auto [low, high] = magnitudesOf(in);
+    Fraction magnitude = x;
+    magnitude.negative = false;
+    std::vector<NearDecimal> nearest;
+    Fraction distance;
+    BigUint first;
+    BigUint last;
+    for (int t = floorLog10(low.value); t <= floorLog10(high.value); ++t) {
+        if (!decadeRange(low, high, t, digits, first, last)) continue;
+        // The multiples of the unit just below and just above x, kept within [first, last].
+        Fraction unit = decimalFraction(false, BigUint(1), t - digits + 1);
+        Fraction units = divide(magnitude, unit);
+        BigUint below;
+        BigUint rest;
+        BigUint::divide(units.num, units.den, below, rest);
+        for (BigUint k : {below, below + BigUint(1)}) {
+            if (k < first) k = first;
+            if (last < k) k = last;
+            NearDecimal d{decimalFraction(x.negative, k, t - digits + 1), !k.bit(0)};
+            Fraction from = subtract(d.value, x);
+            from.negative = false;
+            const int order = nearest.empty() ? -1 : compareFractions(from, distance);
+            if (order < 0) {
+                nearest.assign(1, d);
+                distance = from;
+            } else if (order == 0 && compareFractions(d.value, nearest[0].value) != 0 &&
+                       (nearest.size() == 1 || compareFractions(d.value, nearest[1].value) != 0)) {
+                nearest.push_back(d);
+            }
+        }
+    }
+    return nearest;
 }
 
 }  // namespace realbits::testing::ieee

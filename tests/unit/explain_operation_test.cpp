@@ -265,6 +265,12 @@ const Case kCases[] = {
     {"x87", "0x00008000000000000000 * 1", "", "00018000000000000000"},
     {"x87", "0x3FFF0000000000000000 + 1", "invalid", "7FFFC000000000000000"},
     {"x87", "0x7FFF0000000000000000 + 1", "invalid", "7FFFC000000000000000"},
+    // An invalid encoding gives the quiet NaN of no payload, even beside a NaN operand.
+    {"x87", "0x7FFF_4000000000000001 + 0x7FFF_C000000000000001", "invalid", "7FFFC000000000000000"},
+    {"x87", "0x3FFF_4000000000000000 + 0x7FFF_C000000000000005", "invalid", "7FFFC000000000000000"},
+    {"x87", "0x7FFF_0000000000000000 + 0x7FFF_C000000000000005", "invalid", "7FFFC000000000000000"},
+    {"x87", "fma(0x7FFF_8000000000000005, 1, 0x3FFF_4000000000000000)", "invalid",
+     "7FFFC000000000000000"},
     {"x87", "1 / 3", "inexact", "3FFDAAAAAAAAAAAAAAAB"},
     {"x87", "sqrt(2)", "inexact", "3FFFB504F333F9DE6484"},
     {"binary128", "1 / 3", "inexact", "3FFD5555555555555555555555555555"},

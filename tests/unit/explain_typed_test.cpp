@@ -52,40 +52,82 @@ Fraction typedValue(const std::string& text) {
     return ieee::integerTimesPowerOfTwo(negative, digits, exponent);
 }
 
-// The encoding of a typed number, its rounding's error read back, against the reference.
-bool checkTyped(const Format& f, const Layout& l, const std::string& text, bool withError = true) {
-    SCOPED_TRACE(std::string(f.name) + ": " + text);
-    const Explanation e = explained(text, f);
+// The encoding of a typed number and its rounding's error read back (of a single value or of an
+// operand), against the reference.
+bool checkTypedFacts(const Layout& l, const explain::TypedFacts& facts, Uint128 encoding,
+                     const std::string& text, bool withError) {
     const Fraction typed = typedValue(text);
     const ieee::Rounded expected = ieee::roundFraction(l, typed);
-    EXPECT_EQ(hexDigits(e.value.encoding, l.bits), hexDigits(expected.bits, l.bits));
-    EXPECT_EQ(e.typed.flags.inexact, expected.flags.inexact);
-    EXPECT_EQ(e.typed.flags.overflow, expected.flags.overflow);
-    EXPECT_EQ(e.typed.flags.underflow, expected.flags.underflow);
+    EXPECT_EQ(hexDigits(encoding, l.bits), hexDigits(expected.bits, l.bits));
+    EXPECT_EQ(facts.flags.inexact, expected.flags.inexact);
+    EXPECT_EQ(facts.flags.overflow, expected.flags.overflow);
+    EXPECT_EQ(facts.flags.underflow, expected.flags.underflow);
     const ieee::Decoded d = ieee::decode(l, expected.bits);
-    EXPECT_EQ(e.typed.hasError, d.kind != ieee::Class::Infinity);
-    if (withError && e.typed.hasError) {
+    EXPECT_EQ(facts.hasError, d.kind != ieee::Class::Infinity);
+    if (withError && facts.hasError) {
         const Fraction error = ieee::subtract(ieee::valueOf(d), typed);
-        const ieee::DecimalText t = ieee::readDecimalText(explain::toText(e.typed.error));
+        const ieee::DecimalText t = ieee::readDecimalText(explain::toText(facts.error));
         EXPECT_FALSE(t.goesOn);
-        EXPECT_TRUE(ieee::statesValue(t, error)) << explain::toText(e.typed.error);
+        EXPECT_TRUE(ieee::statesValue(t, error)) << explain::toText(facts.error);
         const Fraction ulp = ieee::integerTimesPowerOfTwo(false, BigUint(1), d.exponent);
-        const ieee::DecimalText u = ieee::readDecimalText(explain::toText(e.typed.errorInUlps));
+        const ieee::DecimalText u = ieee::readDecimalText(explain::toText(facts.errorInUlps));
         EXPECT_TRUE(ieee::statesValue(u, ieee::divide(error, ulp)))
-            << explain::toText(e.typed.errorInUlps);
+            << explain::toText(facts.errorInUlps);
+        EXPECT_EQ(facts.hasRelativeError, !typed.isZero());
         if (!typed.isZero()) {
-            const ieee::DecimalText r =
-                ieee::readDecimalText(explain::toText(e.typed.relativeError));
+            const ieee::DecimalText r = ieee::readDecimalText(explain::toText(facts.relativeError));
             const Fraction relative = ieee::divide(error, typed);
-            EXPECT_TRUE(ieee::statesValue(r, relative)) << explain::toText(e.typed.relativeError);
+            EXPECT_TRUE(ieee::statesValue(r, relative)) << explain::toText(facts.relativeError);
             // Whether it ends (not asked of the fractions of numbers far beyond every format, for
             // the reference's sake).
             if (relative.den.bitLength() < 40000) {
-                EXPECT_EQ(e.typed.relativeError.ends, ieee::significantDigitsOf(relative) >= 0);
+                EXPECT_EQ(facts.relativeError.ends, ieee::significantDigitsOf(relative) >= 0);
             }
         }
     }
     return !::testing::Test::HasFailure();
+}
+
+bool checkTyped(const Format& f, const Layout& l, const std::string& text, bool withError = true) {
+    SCOPED_TRACE(std::string(f.name) + ": " + text);
+    const Explanation e = explained(text, f);
+    return checkTypedFacts(l, e.typed, e.value.encoding, text, withError);
+}
+
+// Each decimal or hexadecimal-float operand of an operation carries its rounding and its error as
+// a single value does (where the JSON asks for them); an operand typed as an encoding, an infinity
+// or a NaN has no error.
+TEST(ExplainTyped, TheOperandsOfAnOperation) {
+    const struct {
+        const char* format;
+        const char* text;
+    } cases[] = {
+        {"binary64", "0.1 + 0.2"},
+        {"binary32", "sqrt(-0.3)"},
+        {"binary16", "fma(0x1.001p0, 1e-9, 70000)"},
+        {"x87", "0 * 0x7FFF_C000000000000000"},
+        {"binary128", "-inf / 1e-4966"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + ": " + c.text);
+        const Layout& l = ieee::layout(c.format);
+        explain::ValueText value;
+        std::string reason;
+        ASSERT_TRUE(explain::readValue(c.text, value, reason)) << reason;
+        explain::Options options;
+        options.operandErrors = true;
+        const Explanation e =
+            explain::explain(c.text, value, *numeric::findFormat(c.format), options);
+        ASSERT_TRUE(e.isOperation);
+        for (const explain::OperandFacts& o : e.operation.operands) {
+            SCOPED_TRACE(o.typed.text);
+            if (o.typed.hasValue) {
+                checkTypedFacts(l, o.typed, o.encoding, o.typed.text, true);
+            } else {
+                EXPECT_FALSE(o.typed.hasError);
+            }
+        }
+    }
 }
 
 TEST(ExplainTyped, TheCorpusInBinary32Binary64AndBinary128) {

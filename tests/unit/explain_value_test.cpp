@@ -2,8 +2,9 @@
 // tests/support/ieee_reference.h: every decimal it writes (the stored value, the ulp, both
 // neighbours and both interval ends) read back and compared with the exact value, the neighbours'
 // encodings, the ends' inclusion, and the shortest decimal, which must read back to the encoding
-// while no decimal with fewer digits lies in the interval. Every encoding of binary16 and
-// bfloat16; the edges of every format and random encodings of the wider ones.
+// while no decimal with fewer digits lies in the interval, and be the nearest of its length.
+// Every encoding of binary16 and bfloat16; the edges of every format and random encodings of the
+// wider ones.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -130,6 +131,18 @@ bool checkEncoding(const Format& f, const Layout& l, Uint128 bits) {
                 const int digits = t.significant;
                 EXPECT_FALSE(digits > 1 && ieee::holdsDecimalOfDigits(in, digits - 1))
                     << "a decimal shorter than " << v.shortest << " lies in the interval";
+                // Of the decimals of its length in the interval, the nearest to the value; of
+                // two as near, the one whose last digit is even.
+                const std::vector<ieee::NearDecimal> nearest =
+                    ieee::nearestDecimalsOfDigits(in, ieee::valueOf(d), digits);
+                const ieee::Fraction shortest = ieee::fractionOf(t);
+                bool isNearest = false;
+                for (const ieee::NearDecimal& n : nearest) {
+                    if (ieee::compareFractions(n.value, shortest) != 0) continue;
+                    isNearest = nearest.size() == 1 || n.evenLastDigit ||
+                                nearest[0].evenLastDigit == nearest[1].evenLastDigit;
+                }
+                EXPECT_TRUE(isNearest) << v.shortest << " is not the nearest of its length";
             } else {
                 EXPECT_EQ(v.shortest, d.negative ? "-0" : "0");
             }
