@@ -27,6 +27,9 @@ constexpr long long kExponentLimit = 1'000'000'000'000'000LL;
 // written in decimal, every digit, and a power of two far beyond every format (whose values lie
 // within 2^-16500 and 2^16400) would take millions of them.
 constexpr long long kBinaryLimit = 100'000;
+// The binary place of a hexadecimal float's leading digit, either side: the exponent and many
+// digits before the point or zeros after it together.
+constexpr long long kLeadingLimit = 2 * kBinaryLimit;
 
 class Reader {
   public:
@@ -310,7 +313,16 @@ class Reader {
             }
         }
         // Each hexadecimal digit is 4 binary places.
-        return settle(number, std::move(digits), exponent, afterPoint, 4, reason);
+        if (!settle(number, std::move(digits), exponent, afterPoint, 4, reason)) return false;
+        const long long leading =
+            number.exponent + 4 * static_cast<long long>(number.digits.size());
+        if (!number.digits.empty() && (leading > kLeadingLimit || leading < -kLeadingLimit)) {
+            return fail(
+                "its value is too large or too small for a hexadecimal float (2^-200000 "
+                "to 2^200000)",
+                reason);
+        }
+        return true;
     }
 
     bool binary(NumberText& number, std::string& reason) {

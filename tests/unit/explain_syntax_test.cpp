@@ -125,7 +125,7 @@ TEST(ExplainSyntax, NumbersAndOperationsAreRead) {
 
 TEST(ExplainSyntax, WhatIsNotAValueIsRefusedWithItsReason) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* reason;
     };
     const Case cases[] = {
@@ -157,6 +157,13 @@ TEST(ExplainSyntax, WhatIsNotAValueIsRefusedWithItsReason) {
         {"0x1p-100001", "its exponent is too large for a hexadecimal float (p-100000 to p100000)"},
         {"0x0.0001p99999999999999999999",
          "its exponent is too large for a hexadecimal float (p-100000 to p100000)"},
+        // Digits before the point or zeros after it take the value further than the exponent.
+        {"0x1" + std::string(25000, '0') + "p100001",
+         "its exponent is too large for a hexadecimal float (p-100000 to p100000)"},
+        {"0x1" + std::string(25000, '0') + "p100000",
+         "its value is too large or too small for a hexadecimal float (2^-200000 to 2^200000)"},
+        {"0x0." + std::string(25001, '0') + "1p-100000",
+         "its value is too large or too small for a hexadecimal float (2^-200000 to 2^200000)"},
         {"infinit", "unexpected 'i' at its start"},
         {"nan(1)", "unexpected '(' after 'nan'"},
         {"sqrt 2", "sqrt needs its operands in parentheses"},
