@@ -162,7 +162,12 @@ TEST_P(ExplainStopEvent, EndsItByTheSignalsDefaultAction) {
     RunResult result = program.wait();
     EXPECT_EQ(result.signal, c.signal);
     EXPECT_EQ(result.exitStatus, -1);
-    EXPECT_EQ(result.err, "");
+    // No line of its own; an emulator that runs the program may say a word of the signal.
+    if (programUnderTest().runner.empty()) {
+        EXPECT_EQ(result.err, "");
+    } else {
+        EXPECT_EQ(result.err.find("realbits"), std::string::npos) << result.err;
+    }
     EXPECT_TRUE(filesIn(dir).empty());
 }
 
