@@ -15,8 +15,9 @@ using numeric::Format;
 // An exit status that no failure number or stop event uses, as for the program's own options.
 constexpr int kUsageError = 3;
 
-// The most digits --digits shows: no exact value of any format or operation has as many,
-// and a decimal that does not end is computed to that many digits, each taking time and memory.
+// The most digits --digits shows: no value of any format and no exact result of an operation has
+// as many (a long typed value may, and is then cut and counted), and a decimal that does not end
+// is computed to that many digits, each taking time and memory.
 constexpr long long kMostDigits = 100'000;
 
 constexpr std::string_view kUsage =
